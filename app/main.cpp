@@ -1,0 +1,45 @@
+// titlelist: prints the numbered title list from the four reference files in
+// the current folder onto the printer LPT1, after the operator confirms.
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/start_screen.h"
+#include "listing/title_list.h"
+#include "runtime/console.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: titlelist\n"
+    "\n"
+    "Prints the title list from KENNUNG.ZKT, NAME.ZKT, BRS.ZKT and VALOREN.ZKT\n"
+    "in the current folder onto the printer LPT1 (a file, device link or named\n"
+    "pipe of that name in the current folder). Start it in the folder with the\n"
+    "files, switch the printer on, then press Enter to print or Esc to give up.\n"
+    "Ctrl-\\ breaks off the program.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The program takes no arguments; only the two usual questions are answered.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::puts("titlelist " TITLELIST_VERSION);
+      return 0;
+    }
+  }
+
+  runtime::StartRuntime();
+  app::ShowStartScreen();
+  if (app::WaitForDecision() == app::kEnterKey) {
+    runtime::EnableInterruptKey();
+    listing::PrintTitleList();
+  }
+  runtime::EndProgram(0);
+}

@@ -1,0 +1,40 @@
+// The list run: load the reference tables, join every title with its
+// identifier, security number and exchange place, and print one numbered
+// line per title that has all three.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tables/reference_tables.h"
+
+namespace listing {
+
+// Only the first 1360 records of each table take part in the join.
+inline constexpr uint16_t kScanLimit = 1360;
+
+// The record number (from 1) of the first of records 1..1360 of `table`
+// whose key is `key`, or 0 if there is none.
+uint16_t FindKey(const uint8_t* table, const tables::TableSpec& spec, uint16_t key);
+
+// The lookups for NAME record `title`: the record found in each lookup
+// table, 0 where the key is missing.
+struct TitleMatch {
+  uint16_t valoren = 0;
+  uint16_t kennung = 0;
+  uint16_t brs = 0;
+  bool complete() const { return valoren != 0 && kennung != 0 && brs != 0; }
+};
+TitleMatch JoinTitle(const tables::ReferenceTables& t, uint16_t title);
+
+// The bytes of one printed title line: SI (condensed print), the line number
+// in four places, then identifier, title, security number and exchange place
+// separated by " = ", each text exactly its length byte's count of bytes as
+// stored. No line end.
+std::string FormatTitleLine(const tables::ReferenceTables& t, uint16_t line_number,
+                            uint16_t title, const TitleMatch& match);
+
+// The whole run, called once when the operator chose to print.
+void PrintTitleList();
+
+}  // namespace listing

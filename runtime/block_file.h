@@ -1,0 +1,32 @@
+// Reading a file by blocks of a fixed size, with every failure going into the
+// error status instead of back to the caller.
+//
+// Files are opened for reading only, so a write-protected file that can be
+// read is read. A name that is not a regular file (a folder, a named pipe, a
+// device) fails like a missing one, and opening never blocks. When the exact
+// name is missing, the folder's one entry that matches it ignoring ASCII case
+// is used (files copied from DOS media are often in lower case); of several,
+// the first in byte order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace runtime {
+
+struct BlockFile {
+  int fd = -1;
+  size_t block_size = 0;
+};
+
+// An open file is closed first; a failed open leaves it closed.
+void OpenBlockFile(BlockFile& file, const char* name, size_t block_size);
+// The size in whole blocks, rounded down; 0 (and error 103) when not open.
+size_t BlockFileSize(BlockFile& file);
+// Reads `blocks` blocks from the current position into `dest`. A short read
+// keeps what it got and sets error 100.
+void ReadBlocks(BlockFile& file, void* dest, size_t blocks);
+// Closed even if closing fails.
+void CloseBlockFile(BlockFile& file);
+
+}  // namespace runtime

@@ -1,0 +1,45 @@
+// The console: the controlling terminal as screen and keyboard, the
+// Ctrl-Break key, and the end of the program.
+//
+// The terminal is put into raw mode at start-up and given back exactly as it
+// was found on every way out: normal end, Ctrl-Break, break requests and
+// termination signals, the memory failure, and while a stop signal suspends
+// the program. All of that lives in console.cpp and nowhere else.
+//
+// Ctrl-Break is the terminal's quit key Ctrl-\ (SIGQUIT). It is noted when it
+// arrives and acted upon at the end of the next key read (a waiting read ends
+// at once), just after the next line shown on the screen, or at program end:
+// typed-ahead keys are dropped, "^C" is shown and the program ends with 255.
+//
+// SIGINT, SIGTERM and SIGHUP are break requests of the system: the program
+// ends at once with 255, the terminal given back, nothing more shown.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace runtime {
+
+// Opens the controlling terminal. Returns false when there is none.
+bool OpenConsole();
+// Raw mode and the signal handlers; from here on Ctrl-Break is noted.
+void SetUpConsole();
+
+// Cursor home and erase the display, whatever the error status.
+void ClearScreen();
+// Shows one line of CP437 text and a line end (skipped while the error status
+// is set), then acts on a pending Ctrl-Break.
+void ShowLine(std::string_view text);
+// Waits for one key and returns its code (see key_decoder.h).
+uint8_t ReadKey();
+
+// Lets Ctrl-C at the terminal raise a break request (SIGINT), so the operator
+// can stop a slow printout. At the prompt Ctrl-C is an ordinary key.
+void EnableInterruptKey();
+
+// Ends the program: closes the screen output (acting on a pending
+// Ctrl-Break), gives the terminal back, writes `stdout_line` (if any) and a
+// newline on the standard output, and exits with `status`.
+[[noreturn]] void EndProgram(int status, std::string_view stdout_line = {});
+
+}  // namespace runtime

@@ -1,0 +1,33 @@
+// Code page 437, the character set of the reference files and of the
+// program's own texts, and its conversion to and from UTF-8 for a modern
+// terminal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace runtime {
+
+// The Unicode character that CP437 byte `b` shows on a PC screen. Bytes below
+// 0x20 and 0x7F give their PC glyphs (☺, ♥, ⌂, ...), so text from a file can
+// never smuggle a control character onto a terminal; 0x00 gives a space.
+char32_t Cp437Glyph(uint8_t b);
+
+// `text` (CP437 bytes) as UTF-8. Bytes below 0x80 are copied unchanged; this
+// is how the program's own texts are shown.
+std::string Cp437ToUtf8(std::string_view text);
+
+// `text` as UTF-8 with every byte drawn as its glyph, control bytes included;
+// for showing file contents.
+std::string Cp437GlyphsToUtf8(std::string_view text);
+
+// The CP437 byte for Unicode character `c`, or -1 if CP437 has none. ASCII
+// maps to itself (control characters included); the glyphs of the control
+// range are not mapped back.
+int UnicodeToCp437(char32_t c);
+
+// Appends `c` to `out` in UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
+}  // namespace runtime

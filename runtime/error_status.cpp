@@ -1,0 +1,12 @@
+#include "runtime/error_status.h"
+
+namespace runtime {
+namespace {
+uint16_t g_error_status = 0;
+}
+
+uint16_t ErrorStatus() { return g_error_status; }
+void SetErrorStatus(uint16_t code) { g_error_status = code; }
+void ClearErrorStatusForTesting() { g_error_status = 0; }
+
+}  // namespace runtime

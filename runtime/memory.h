@@ -1,0 +1,22 @@
+// Memory for the reference tables: blocks taken once and never given back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace runtime {
+
+// The largest block the program asks for.
+inline constexpr size_t kMaxBlockSize = 64500;
+
+// A block of `size` bytes, not cleared. When memory cannot hold it, the
+// program stops at once: "Runtime error 203 at SSSS:OOOO." on the standard
+// output, where SSSS:OOOO is the address just after the request, counted from
+// the start of the program's code, and exit status 203.
+void* AllocateBlock(size_t size);
+
+// The runtime error line for a failed request returning to `offset`.
+std::string RuntimeErrorLine(int code, uintptr_t offset);
+
+}  // namespace runtime

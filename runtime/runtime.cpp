@@ -1,0 +1,20 @@
+#include "runtime/runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/console.h"
+#include "runtime/printer.h"
+
+namespace runtime {
+
+void StartRuntime() {
+  if (!OpenConsole()) {
+    std::fputs("titlelist: no terminal: start it from a terminal window or console\n", stderr);
+    std::exit(1);
+  }
+  OpenPrinter();
+  SetUpConsole();
+}
+
+}  // namespace runtime

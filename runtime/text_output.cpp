@@ -1,0 +1,96 @@
+#include "runtime/text_output.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "runtime/cp437.h"
+#include "runtime/error_status.h"
+
+namespace runtime {
+
+int WriteAll(int fd, const void* data, size_t size) {
+  auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n > 0) {
+      p += n;
+      size -= static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd pfd{fd, POLLOUT, 0};
+      poll(&pfd, 1, -1);
+    } else {
+      return n < 0 ? errno : EIO;
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+void HandOver(TextOutput& out) {
+  size_t size = out.used;
+  out.used = 0;
+  if (size == 0) return;
+  int error;
+  if (out.convert_to_utf8) {
+    std::string utf8 =
+        Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(out.buffer), size));
+    error = WriteAll(out.fd, utf8.data(), utf8.size());
+  } else {
+    error = WriteAll(out.fd, out.buffer, size);
+  }
+  if (error != 0) SetErrorStatus(static_cast<uint16_t>(error));
+}
+
+// Buffers bytes, handing over each time the buffer fills; stops as soon as a
+// hand-over fails, so nothing after a failure can reach the device.
+void Put(TextOutput& out, const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    out.buffer[out.used++] = bytes[i];
+    if (out.used == kTextBufferSize) {
+      HandOver(out);
+      if (ErrorStatus() != 0) return;
+    }
+  }
+}
+
+}  // namespace
+
+void WriteByte(TextOutput& out, uint8_t b) {
+  if (ErrorStatus() != 0) return;
+  Put(out, &b, 1);
+}
+
+void WriteChars(TextOutput& out, std::string_view chars) {
+  if (ErrorStatus() != 0) return;
+  Put(out, reinterpret_cast<const uint8_t*>(chars.data()), chars.size());
+}
+
+void WriteNumber(TextOutput& out, unsigned value, int width) {
+  if (ErrorStatus() != 0) return;
+  std::string digits = std::to_string(value);
+  if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), ' ');
+  Put(out, reinterpret_cast<const uint8_t*>(digits.data()), digits.size());
+}
+
+void WriteShortString(TextOutput& out, const uint8_t* s) {
+  if (ErrorStatus() != 0) return;
+  Put(out, s + 1, s[0]);
+}
+
+bool EndLine(TextOutput& out) {
+  if (ErrorStatus() != 0) return false;
+  static constexpr uint8_t kLineEnd[] = {0x0D, 0x0A};
+  Put(out, kLineEnd, sizeof kLineEnd);
+  if (ErrorStatus() == 0) HandOver(out);
+  return true;
+}
+
+void FlushTextOutput(TextOutput& out) { HandOver(out); }
+
+}  // namespace runtime

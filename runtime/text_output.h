@@ -1,0 +1,48 @@
+// Text outputs: the screen and the printer are written the same way, a byte,
+// a right-aligned number, a short string or plain characters at a time, and
+// handed to their device through a buffer of 128 bytes.
+//
+// A write that fills the buffer hands its 128 bytes over at once, and every
+// line end hands over whatever the buffer holds, so a line of up to 128 bytes
+// (line end included) reaches the device in one piece. A hand-over empties
+// the buffer whatever its outcome; a failed one sets the error status and its
+// bytes are lost.
+//
+// While the error status is non-zero every write and every line end does
+// nothing at all: the test is made at the start of each write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace runtime {
+
+inline constexpr size_t kTextBufferSize = 128;
+
+struct TextOutput {
+  int fd = -1;
+  // The screen shows CP437 through a UTF-8 terminal; the printer gets the
+  // bytes exactly as written.
+  bool convert_to_utf8 = false;
+  uint8_t buffer[kTextBufferSize];
+  size_t used = 0;
+};
+
+void WriteByte(TextOutput& out, uint8_t b);
+void WriteChars(TextOutput& out, std::string_view chars);
+// `value` in decimal, right-aligned in `width` places, filled with spaces.
+void WriteNumber(TextOutput& out, unsigned value, int width);
+// Exactly as many bytes as the length byte `s[0]` says, from `s + 1` on.
+void WriteShortString(TextOutput& out, const uint8_t* s);
+// Writes CR LF and hands the buffer over. Returns false when the error status
+// made it do nothing.
+bool EndLine(TextOutput& out);
+// Hands over whatever the buffer holds (when the output is closed).
+void FlushTextOutput(TextOutput& out);
+
+// Writes all `size` bytes to `fd`, continuing after short writes and
+// interruptions. Returns 0 or the errno of the failure.
+int WriteAll(int fd, const void* data, size_t size);
+
+}  // namespace runtime

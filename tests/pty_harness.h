@@ -1,0 +1,79 @@
+// Runs the real titlelist binary on a pseudo-terminal, the way an operator
+// runs it in a terminal window: the tests type keys, send signals, read the
+// exact bytes shown, the exit status and the terminal settings left behind.
+// Every wait is bounded; a program that does not end in time is killed.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pty_harness {
+
+using namespace std::chrono_literals;
+
+inline constexpr std::chrono::milliseconds kDefaultWait = 10s;
+
+struct Options {
+  std::string cwd = ".";                // folder to start in
+  std::vector<std::string> args;        // command-line arguments
+  int stdout_fd = -1;                   // standard output elsewhere than the terminal
+};
+
+struct PtyRun {
+  pid_t pid = -1;
+  int master = -1;
+  // The terminal's own side, kept open so that its settings can still be
+  // read once the program has ended.
+  int slave = -1;
+  std::string screen;  // every byte the program showed so far
+  bool exited = false;
+  int status = -1;  // exit status, or 128 + signal number when killed
+  termios initial{};  // the settings the program was started with
+
+  PtyRun() = default;
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
+  ~PtyRun();
+};
+
+// The path of the titlelist binary under test.
+std::string TitlelistPath();
+
+// Starts `binary` as the session leader of a new pseudo-terminal of 80 x 25
+// in ordinary (cooked) mode.
+void Start(PtyRun& run, const std::string& binary, const Options& options = {});
+
+// Types `keys` as if they came from the keyboard.
+void Type(PtyRun& run, std::string_view keys);
+
+// Waits until `text` has been shown (anywhere in the screen bytes) or the
+// program ended; true if it was shown.
+bool WaitForScreen(PtyRun& run, std::string_view text,
+                   std::chrono::milliseconds timeout = kDefaultWait);
+
+// Waits for the program to end and collects what it still showed. On time-out
+// the program is killed and false returned.
+bool WaitForExit(PtyRun& run, std::chrono::milliseconds timeout = kDefaultWait);
+
+// True while the program has not ended.
+bool Running(PtyRun& run);
+
+// Reads what is shown for `period`, for tests that check nothing happens.
+void Settle(PtyRun& run, std::chrono::milliseconds period = 300ms);
+
+// Closes the terminal's far side, as when a terminal window is closed.
+void HangUp(PtyRun& run);
+
+// The terminal settings as they are now.
+termios Settings(const PtyRun& run);
+bool SameSettings(const termios& a, const termios& b);
+
+// The bytes shown by the start screen before any key is pressed.
+std::string StartScreenBytes();
+
+}  // namespace pty_harness

@@ -1,0 +1,29 @@
+// Small helpers shared by the tests: a temporary folder that cleans up after
+// itself, and whole-file reads and writes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::filesystem::path path;
+  std::filesystem::path operator/(std::string_view name) const { return path / name; }
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The folder of the example data set.
+std::filesystem::path ExamplesDir();
+
+}  // namespace test_support
