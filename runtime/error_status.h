@@ -17,8 +17,9 @@ inline constexpr uint16_t kErrorFileNotOpen = 103;
 uint16_t ErrorStatus();
 void SetErrorStatus(uint16_t code);
 
-// Only for tests that run several cases in one process; the program itself
-// never clears the status.
-void ClearErrorStatusForTesting();
+// Sets the status back to zero. The program itself never does: for it the
+// status stays set until it ends. Tests that run several cases in one process
+// do, and so does the zkt tool, which judges each file's load on its own.
+void ClearErrorStatus();
 
 }  // namespace runtime
