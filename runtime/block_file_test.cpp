@@ -1,1 +1,141 @@
+#include "runtime/block_file.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
 #include <gtest/gtest.h>
+
+#include "runtime/error_status.h"
+#include "tests/test_support.h"
+
+namespace runtime {
+namespace {
+
+using test_support::TempDir;
+using test_support::WriteFile;
+
+// Runs each case in its own temporary folder as the current folder, since
+// the program looks its files up there.
+class BlockFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ClearErrorStatus();
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_cwd_);
+    ClearErrorStatus();
+  }
+  TempDir dir_;
+  std::filesystem::path old_cwd_;
+};
+
+TEST_F(BlockFileTest, ReadsWholeBlocksOfARegularFile) {
+  std::string bytes(300, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+  WriteFile("DATA.ZKT", bytes);
+  BlockFile file;
+  OpenBlockFile(file, "DATA.ZKT", 128);
+  EXPECT_EQ(BlockFileSize(file), 2u);
+  std::string got(256, '?');
+  ReadBlocks(file, got.data(), 2);
+  CloseBlockFile(file);
+  EXPECT_EQ(got, bytes.substr(0, 256));
+  EXPECT_EQ(ErrorStatus(), 0);
+  EXPECT_EQ(file.fd, -1);
+}
+
+// Opens a write-protected file as an ordinary user (root may write anything)
+// and ends with 0 when it was read without an error.
+[[noreturn]] void ReadWriteProtectedFile() {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(2);
+  BlockFile file;
+  OpenBlockFile(file, "DATA.ZKT", 128);
+  size_t blocks = BlockFileSize(file);
+  CloseBlockFile(file);
+  std::exit(blocks == 1 && ErrorStatus() == 0 ? 0 : 1);
+}
+
+TEST_F(BlockFileTest, WriteProtectedFileIsReadAllTheSame) {
+  WriteFile("DATA.ZKT", std::string(128, 'r'));
+  chmod("DATA.ZKT", 0444);
+  chmod(dir_.path.c_str(), 0755);
+  EXPECT_EXIT(ReadWriteProtectedFile(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(BlockFileTest, LowerCaseNameIsFoundWhenTheExactNameIsMissing) {
+  WriteFile("data.zkt", std::string(128, 'l'));
+  WriteFile("Data.Zkt", std::string(256, 'm'));  // "Data.Zkt" < "data.zkt" in byte order
+  BlockFile file;
+  OpenBlockFile(file, "DATA.ZKT", 128);
+  EXPECT_EQ(BlockFileSize(file), 2u);
+  CloseBlockFile(file);
+  EXPECT_EQ(ErrorStatus(), 0);
+}
+
+TEST_F(BlockFileTest, ANameThatIsNoRegularFileFailsLikeAMissingOneWithoutBlocking) {
+  std::filesystem::create_directory("DIR.ZKT");
+  ASSERT_EQ(mkfifo("FIFO.ZKT", 0644), 0);  // no writer: opening it must not wait for one
+  struct Case {
+    const char* name;
+    uint16_t open_error;
+  };
+  for (const Case& c : {Case{"MISSING.ZKT", ENOENT}, Case{"DIR.ZKT", EISDIR},
+                        Case{"FIFO.ZKT", ENOENT}}) {
+    ClearErrorStatus();
+    BlockFile file;
+    OpenBlockFile(file, c.name, 128);
+    EXPECT_EQ(ErrorStatus(), c.open_error) << c.name;
+    EXPECT_EQ(file.fd, -1) << c.name;
+
+    // Every later operation on the file that is not open fails with 103.
+    ClearErrorStatus();
+    EXPECT_EQ(BlockFileSize(file), 0u);
+    EXPECT_EQ(ErrorStatus(), kErrorFileNotOpen);
+    ClearErrorStatus();
+    char dest[128];
+    ReadBlocks(file, dest, 1);
+    EXPECT_EQ(ErrorStatus(), kErrorFileNotOpen);
+    ClearErrorStatus();
+    CloseBlockFile(file);
+    EXPECT_EQ(ErrorStatus(), kErrorFileNotOpen);
+  }
+}
+
+TEST_F(BlockFileTest, FileThatShrankAfterItsSizeWasTakenGivesAShortRead) {
+  WriteFile("DATA.ZKT", std::string(384, 's'));
+  BlockFile file;
+  OpenBlockFile(file, "DATA.ZKT", 128);
+  size_t blocks = BlockFileSize(file);
+  ASSERT_EQ(blocks, 3u);
+  ASSERT_EQ(truncate("DATA.ZKT", 200), 0);
+  std::string got(384, '-');
+  ReadBlocks(file, got.data(), blocks);
+  EXPECT_EQ(ErrorStatus(), kErrorShortRead);
+  EXPECT_EQ(got, std::string(200, 's') + std::string(184, '-')) << "what was read is kept";
+  CloseBlockFile(file);
+}
+
+TEST_F(BlockFileTest, OpeningAnOpenFileClosesItFirst) {
+  WriteFile("A.ZKT", std::string(128, 'a'));
+  WriteFile("B.ZKT", std::string(256, 'b'));
+  auto open_files = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+  };
+  auto before = open_files();
+  BlockFile file;
+  OpenBlockFile(file, "A.ZKT", 128);
+  OpenBlockFile(file, "B.ZKT", 128);
+  EXPECT_EQ(open_files(), before + 1);
+  EXPECT_EQ(BlockFileSize(file), 2u);
+  CloseBlockFile(file);
+  EXPECT_EQ(open_files(), before);
+  EXPECT_EQ(ErrorStatus(), 0);
+}
+
+}  // namespace
+}  // namespace runtime

@@ -1,1 +1,67 @@
+#include "runtime/memory.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+namespace runtime {
+namespace {
+
+TEST(Memory, RuntimeErrorLineHasItsFixedForm) {
+  EXPECT_EQ(RuntimeErrorLine(203, 0x0001A2B3), "Runtime error 203 at 0001:A2B3.");
+  EXPECT_EQ(RuntimeErrorLine(203, 0x4F), "Runtime error 203 at 0000:004F.");
+  EXPECT_EQ(RuntimeErrorLine(203, 0x12345ABCDEF), "Runtime error 203 at 45AB:CDEF.");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TITLELIST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TITLELIST_UNDER_ASAN 1
+#endif
+#endif
+
+// Uses up what memory the process may still take, then asks for a table.
+void ExhaustMemoryThenAllocate(const char* stdout_path) {
+  std::freopen(stdout_path, "w", stdout);
+  rlimit limit{};
+  getrlimit(RLIMIT_AS, &limit);
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  limit.rlim_cur = pages * 4096 + (4 << 20);
+  setrlimit(RLIMIT_AS, &limit);
+  // Kept in a volatile so the compiler cannot drop the unused requests.
+  void* volatile taken = nullptr;
+  for (int i = 0; i < 100000; ++i) {
+    taken = std::malloc(kMaxBlockSize);
+    if (taken == nullptr) break;
+  }
+  AllocateBlock(kMaxBlockSize);
+  std::exit(0);  // not reached when the request fails
+}
+
+TEST(MemoryDeathTest, FailedRequestPrintsTheRuntimeErrorLineAndEndsWith203) {
+#ifdef TITLELIST_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer's allocator does not fail gracefully";
+#endif
+  std::string path = testing::TempDir() + "memory_test_stdout";
+  EXPECT_EXIT(ExhaustMemoryThenAllocate(path.c_str()), testing::ExitedWithCode(203), "");
+  std::ifstream in(path);
+  std::stringstream printed;
+  printed << in.rdbuf();
+  EXPECT_TRUE(std::regex_match(printed.str(),
+                               std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+      << printed.str();
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace runtime

@@ -1,1 +1,104 @@
+#include "tables/reference_tables.h"
+
+#include <errno.h>
+
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "runtime/error_status.h"
+#include "tests/test_support.h"
+
+namespace tables {
+namespace {
+
+using test_support::TempDir;
+
+// `size` bytes that differ from zero and from each other's neighbours, so a
+// byte read to the wrong place or not read at all shows.
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(1 + i % 251);
+  return bytes;
+}
+
+struct LoadCase {
+  const char* name;
+  const TableSpec* spec;
+  long file_size;  // -1: no file at all
+  size_t bytes_loaded;
+  uint16_t error;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadTest : public testing::TestWithParam<LoadCase> {};
+
+// The load's steps after the allocation, on a real file in a folder of its own.
+TEST_P(LoadTest, ReadsTheWholeBlocksThatFitAndLeavesTheRestZero) {
+  const LoadCase& c = GetParam();
+  TempDir dir;
+  std::string file_bytes = c.file_size < 0 ? "" : Pattern(static_cast<size_t>(c.file_size));
+  if (c.file_size >= 0) test_support::WriteFile(dir / c.spec->file_name, file_bytes);
+
+  runtime::ClearErrorStatus();
+  std::vector<uint8_t> table(c.spec->table_size(), 0xEE);  // memory is not cleared
+  runtime::BlockFile file;
+  runtime::OpenBlockFile(file, (dir / c.spec->file_name).c_str(), kBlockSize);
+  FillTable(file, table.data(), table.size());
+
+  EXPECT_EQ(runtime::ErrorStatus(), c.error);
+  EXPECT_EQ(file.fd, -1) << "the file must be closed";
+  std::string loaded(table.begin(), table.begin() + c.bytes_loaded);
+  EXPECT_EQ(loaded, file_bytes.substr(0, c.bytes_loaded));
+  EXPECT_EQ(std::count(table.begin() + c.bytes_loaded, table.end(), 0),
+            static_cast<long>(table.size() - c.bytes_loaded))
+      << "records no file supplied must read as zero";
+  runtime::ClearErrorStatus();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadTest,
+    testing::Values(
+        LoadCase{"empty", &kNameSpec, 0, 0, 0},
+        LoadCase{"under_one_block", &kNameSpec, 127, 0, 0},
+        LoadCase{"one_block", &kNameSpec, 128, 128, 0},
+        LoadCase{"tail_ignored", &kBrsSpec, 1000, 896, 0},
+        // Exactly 1500 records: the tail under a block is never read, so the
+        // last record or records are not loaded whole.
+        LoadCase{"kennung_full", &kKennungSpec, 10500, 10496, 0},
+        LoadCase{"name_full", &kNameSpec, 64500, 64384, 0},
+        LoadCase{"brs_full", &kBrsSpec, 64500, 64384, 0},
+        LoadCase{"valoren_full", &kValorenSpec, 13500, 13440, 0},
+        // Larger than the table: only the blocks that fit wholly.
+        LoadCase{"kennung_larger", &kKennungSpec, 50000, 10496, 0},
+        LoadCase{"valoren_larger", &kValorenSpec, 13568, 13440, 0},
+        // The failed open is followed by size, read and close of a file not open.
+        LoadCase{"missing", &kNameSpec, -1, 0, runtime::kErrorFileNotOpen}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadTest, FullFilesLoadEveryRecordTheJoinLooksAt) {
+  // Records 1..1360 must lie wholly within the blocks read from a full file.
+  for (const TableSpec* spec : kLoadOrder) {
+    size_t whole_records = spec->table_size() / kBlockSize * kBlockSize / spec->record_size();
+    EXPECT_GE(whole_records, 1360u) << spec->name;
+  }
+  EXPECT_EQ(kKennungSpec.table_size() / kBlockSize * kBlockSize / kKennungSpec.record_size(),
+            1499u);
+  EXPECT_EQ(kValorenSpec.table_size() / kBlockSize * kBlockSize / kValorenSpec.record_size(),
+            1493u);
+}
+
+TEST(ReferenceRecord, EncodesTextAndLittleEndianKey) {
+  uint8_t record[7];
+  ASSERT_TRUE(EncodeRecord(record, 4, 0x1234, "AB"));
+  EXPECT_EQ(std::vector<uint8_t>(record, record + 7),
+            (std::vector<uint8_t>{2, 'A', 'B', 0, 0, 0x34, 0x12}));
+  EXPECT_EQ(RecordKey(record, 4), 0x1234);
+  EXPECT_EQ(TextLength(record), 2);
+  EXPECT_FALSE(EncodeRecord(record, 4, 1, "TOOLONG"));
+}
+
+}  // namespace
+}  // namespace tables
