@@ -1,0 +1,320 @@
+// The whole job at a real terminal: Enter loads the four reference files from
+// the current folder and prints the title list into LPT1.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tables/reference_record.h"
+#include "tests/pty_harness.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using namespace pty_harness;
+using tables::TableSpec;
+using test_support::ReadFile;
+using test_support::TempDir;
+
+const std::string kLoadingLines =
+    "Laden der Kennungen...\r\n"
+    "Laden der Titelnamen...\r\n"
+    "Laden der Börsenplätze...\r\n"
+    "Laden der Wertpapierkennummern...\r\n";
+
+struct Record {
+  uint16_t key;
+  std::string text;  // CP437
+};
+
+// Keys that fill the rest of a table, so that records the test did not ask
+// for match nothing (zeroed records would all carry key 0).
+constexpr uint16_t kTitleFiller = 0xFFFE;
+constexpr uint16_t kLookupFiller = 0xFFFF;
+
+void WriteTable(const TempDir& dir, const TableSpec& spec, const std::vector<Record>& records,
+                uint16_t filler) {
+  std::string bytes(spec.table_size(), '\0');
+  for (size_t n = 0; n < tables::kTableRoom; ++n) {
+    const Record fill{filler, ""};
+    const Record& r = n < records.size() ? records[n] : fill;
+    tables::EncodeRecord(reinterpret_cast<uint8_t*>(bytes.data()) + n * spec.record_size(),
+                         spec.capacity, r.key, r.text);
+  }
+  test_support::WriteFile(dir / spec.file_name, bytes);
+}
+
+struct Data {
+  std::vector<Record> kennung, name, brs, valoren;
+};
+
+void WriteData(const TempDir& dir, const Data& d) {
+  WriteTable(dir, tables::kKennungSpec, d.kennung, kLookupFiller);
+  WriteTable(dir, tables::kNameSpec, d.name, kTitleFiller);
+  WriteTable(dir, tables::kBrsSpec, d.brs, kLookupFiller);
+  WriteTable(dir, tables::kValorenSpec, d.valoren, kLookupFiller);
+}
+
+// Starts the program in `dir`, presses Enter at the prompt and waits for the end.
+void RunList(PtyRun& run, const TempDir& dir) {
+  Options options;
+  options.cwd = dir.path.string();
+  Start(run, TitlelistPath(), options);
+  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes()));
+  Type(run, "\r");
+  ASSERT_TRUE(WaitForExit(run));
+}
+
+TEST(ListRun, PrintsOneNumberedLinePerCompleteTitle) {
+  TempDir dir;
+  Data d;
+  d.name = {{10, "Nestl\x82 N"},          // 1: complete
+            {20, "Roche GS"},             // 2: no security number: skipped
+            {30, "Z\x81rcher KB"},        // 3: complete, identifier twice: first wins
+            {10, "Nestl\x82 N (2. Linie)"},  // 4: same key as title 1: its own line
+            {40, ""}};                    // 5: empty title text
+  d.kennung = {{30, "ZKB"}, {10, "NESN"}, {20, "ROG"}, {30, "ZKB2"}, {40, "LEER"}};
+  d.valoren = {{10, "3886335"}, {30, "123456"}, {40, ""}};
+  d.brs = {{20, "Basel"}, {40, "Bern"}, {30, "Z\x81rich"}, {10, "Z\x81rich"}};
+  d.valoren[0].text = "388633";  // six places at most
+  WriteData(dir, d);
+
+  PtyRun run;
+  RunList(run, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + "Drucken...\r\n");
+  EXPECT_EQ(ReadFile(dir / "LPT1"),
+            "\x0F   1 = NESN = Nestl\x82 N = 388633 = Z\x81rich\r\n"
+            "\x0F   2 = ZKB = Z\x81rcher KB = 123456 = Z\x81rich\r\n"
+            "\x0F   3 = NESN = Nestl\x82 N (2. Linie) = 388633 = Z\x81rich\r\n"
+            "\x0F   4 = LEER =  =  = Bern\r\n");
+  EXPECT_TRUE(SameSettings(Settings(run), run.initial));
+}
+
+TEST(ListRun, OnlyTheFirst1360RecordsOfEachTableTakePart) {
+  TempDir dir;
+  Data d;
+  d.name.assign(1361, {kTitleFiller, ""});
+  d.name[1359] = {1, "Titel 1360"};
+  d.name[1360] = {1, "Titel 1361"};
+  d.kennung.assign(1361, {kLookupFiller, ""});
+  d.valoren.assign(1361, {kLookupFiller, ""});
+  d.brs.assign(1361, {kLookupFiller, ""});
+  d.kennung[1359] = {1, "K"};  // found at record 1360
+  d.valoren[1359] = {1, "V"};
+  d.brs[1359] = {1, "B"};
+  d.name[0] = {2, "Titel 1"};
+  d.kennung[0] = {2, "K"};
+  d.valoren[0] = {2, "V"};
+  d.brs[1360] = {2, "B"};  // only at record 1361: title 1 is not printed
+  WriteData(dir, d);
+
+  PtyRun run;
+  RunList(run, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "LPT1"), "\x0F   1 = K = Titel 1360 = V = B\r\n");
+}
+
+TEST(ListRun, NoCompleteTitlePrintsNothingAtAll) {
+  TempDir dir;
+  Data d;
+  d.name = {{1, "A"}, {2, "B"}};
+  d.kennung = {{1, "K"}, {2, "K"}};
+  d.valoren = {{1, "V"}};
+  d.brs = {{2, "B"}};
+  WriteData(dir, d);
+  PtyRun run;
+  RunList(run, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + "Drucken...\r\n");
+  EXPECT_EQ(ReadFile(dir / "LPT1"), "");
+}
+
+TEST(ListRun, EmptyFilesLeaveZeroRecordsThatAllMatchOnKeyZero) {
+  TempDir dir;
+  for (const char* name : {"KENNUNG.ZKT", "NAME.ZKT", "BRS.ZKT", "VALOREN.ZKT"}) {
+    test_support::WriteFile(dir / name, "");
+  }
+  PtyRun run;
+  RunList(run, dir);
+  EXPECT_EQ(run.status, 0);
+  std::string printed = ReadFile(dir / "LPT1");
+  ASSERT_EQ(printed.size(), 1360u * 19);
+  EXPECT_EQ(printed.substr(0, 19), "\x0F   1 =  =  =  = \r\n");
+  EXPECT_EQ(printed.substr(1359 * 19), "\x0F" "1360 =  =  =  = \r\n");
+}
+
+TEST(ListRun, LowerCaseFileNamesAreFound) {
+  TempDir dir;
+  Data d;
+  d.name = {{5, "Titel"}};
+  d.kennung = {{5, "K"}};
+  d.valoren = {{5, "V"}};
+  d.brs = {{5, "B"}};
+  WriteData(dir, d);
+  for (const char* name : {"KENNUNG.ZKT", "NAME.ZKT", "BRS.ZKT", "VALOREN.ZKT"}) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::filesystem::rename(dir / name, dir / lower);
+  }
+  PtyRun run;
+  RunList(run, dir);
+  EXPECT_EQ(ReadFile(dir / "LPT1"), "\x0F   1 = K = Titel = V = B\r\n");
+}
+
+struct FailedLoad {
+  const char* name;
+  const char* file;
+  std::string last_line;  // the loading message of the file that failed
+};
+
+void PrintTo(const FailedLoad& f, std::ostream* os) { *os << f.name; }
+
+class FailedLoadTest : public testing::TestWithParam<FailedLoad> {};
+
+TEST_P(FailedLoadTest, LeavesItsMessageLastAndPrintsNothing) {
+  TempDir dir;
+  Data d;
+  d.name = {{5, "Titel"}};
+  d.kennung = {{5, "K"}};
+  d.valoren = {{5, "V"}};
+  d.brs = {{5, "B"}};
+  WriteData(dir, d);
+  std::filesystem::remove(dir / GetParam().file);
+  if (std::string(GetParam().name).find("directory") != std::string::npos) {
+    std::filesystem::create_directory(dir / GetParam().file);
+  }
+  PtyRun run;
+  RunList(run, dir);
+  EXPECT_EQ(run.status, 0);
+  std::string screen = run.screen.substr(StartScreenBytes().size());
+  EXPECT_EQ(screen, kLoadingLines.substr(0, kLoadingLines.find(GetParam().last_line) +
+                                               GetParam().last_line.size()));
+  EXPECT_EQ(ReadFile(dir / "LPT1"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailedLoadTest,
+    testing::Values(FailedLoad{"kennung_missing", "KENNUNG.ZKT", "Laden der Kennungen...\r\n"},
+                    FailedLoad{"brs_missing", "BRS.ZKT", "Laden der Börsenplätze...\r\n"},
+                    FailedLoad{"valoren_directory", "VALOREN.ZKT",
+                               "Laden der Wertpapierkennummern...\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListRun, PrinterThatFailsDropsEveryLineAndTheRunStillEndsWithZero) {
+  TempDir dir;
+  Data d;
+  d.name = {{5, "Titel"}, {6, "Zweiter"}};
+  d.kennung = {{5, "K"}, {6, "K"}};
+  d.valoren = {{5, "V"}, {6, "V"}};
+  d.brs = {{5, "B"}, {6, "B"}};
+  WriteData(dir, d);
+  std::filesystem::create_symlink("/dev/full", dir / "LPT1");
+  PtyRun run;
+  RunList(run, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + "Drucken...\r\n");
+}
+
+// Writes 1360 complete titles with long names: far more than a pipe holds.
+void WriteLongList(const TempDir& dir) {
+  Data d;
+  for (uint16_t n = 1; n <= 1360; ++n) {
+    d.name.push_back({n, "Ein recht langer Titelname Nummer " + std::to_string(n)});
+    d.kennung.push_back({n, "KENN"});
+    d.valoren.push_back({n, std::to_string(100000 + n)});
+    d.brs.push_back({n, "Frankfurt am Main"});
+  }
+  WriteData(dir, d);
+}
+
+// LPT1 as a named pipe, with its read end opened so the program can open it.
+int MakePrinterPipe(const TempDir& dir) {
+  mkfifo((dir / "LPT1").c_str(), 0644);
+  return open((dir / "LPT1").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Waits, at most ten seconds, until the program has filled the pipe and so
+// waits in a write, well past showing "Drucken...".
+bool WaitUntilPipeFull(int fd) {
+  for (int i = 0; i < 1000; ++i) {
+    int queued = 0;
+    ioctl(fd, FIONREAD, &queued);
+    if (queued >= 60000) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Reads the pipe until the writer closes it or `limit` passes.
+std::string ReadPipe(int fd, std::chrono::milliseconds limit) {
+  std::string got;
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  char buf[4096];
+  while (std::chrono::steady_clock::now() < deadline) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      got.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  return got;
+}
+
+TEST(ListRun, CtrlBackslashDuringThePrintoutLetsItFinishThenBreaksOff) {
+  TempDir dir;
+  WriteLongList(dir);
+  int reader = MakePrinterPipe(dir);
+  ASSERT_GE(reader, 0);
+  PtyRun run;
+  Options options;
+  options.cwd = dir.path.string();
+  Start(run, TitlelistPath(), options);
+  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes()));
+  Type(run, "\r");
+  // The printout waits for the pipe to be read; the break comes now. It is
+  // sent as the signal the key raises: a typed key reaches the program
+  // through the terminal's own queue, possibly only after we start reading.
+  ASSERT_TRUE(WaitUntilPipeFull(reader));
+  kill(run.pid, SIGQUIT);
+  std::string printed = ReadPipe(reader, std::chrono::seconds(10));
+  close(reader);
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + "Drucken...\r\n^C\r\n");
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1360);
+  EXPECT_TRUE(SameSettings(Settings(run), run.initial));
+}
+
+TEST(ListRun, CtrlCStopsAPrintoutHeldUpByTheReaderAtOnce) {
+  TempDir dir;
+  WriteLongList(dir);
+  int reader = MakePrinterPipe(dir);
+  ASSERT_GE(reader, 0);
+  PtyRun run;
+  Options options;
+  options.cwd = dir.path.string();
+  Start(run, TitlelistPath(), options);
+  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes()));
+  Type(run, "\r");
+  ASSERT_TRUE(WaitUntilPipeFull(reader));
+  Type(run, "\x03");  // nobody reads the pipe: the program waits in a write
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + "Drucken...\r\n");
+  EXPECT_TRUE(SameSettings(Settings(run), run.initial));
+  close(reader);
+}
+
+}  // namespace
