@@ -10,10 +10,14 @@ void ShowStartScreen() {
   runtime::ClearScreen();
   runtime::ShowLine("TALVORIX Ausdruck der NRV-Titelliste");
   runtime::ShowLine("(C) TALVORIX - Fassung f\x81r Linux-Terminals");
-  runtime::ShowLine("Bitte schalten Sie Ihren Drucker ein und dr\x81"
-                    "cken Sie anschlie\xE1"
-                    "end");
-  runtime::ShowLine("\xAE" "Esc\xAF f\x81r Abbruch oder \xAE" "Enter\xAF um die Liste zu drucken.");
+  runtime::ShowLine(
+      "Bitte schalten Sie Ihren Drucker ein und dr\x81"
+      "cken Sie anschlie\xE1"
+      "end");
+  runtime::ShowLine(
+      "\xAE"
+      "Esc\xAF f\x81r Abbruch oder \xAE"
+      "Enter\xAF um die Liste zu drucken.");
 }
 
 uint8_t WaitForDecision() {

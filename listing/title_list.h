@@ -31,8 +31,8 @@ TitleMatch JoinTitle(const tables::ReferenceTables& t, uint16_t title);
 // in four places, then identifier, title, security number and exchange place
 // separated by " = ", each text exactly its length byte's count of bytes as
 // stored. No line end.
-std::string FormatTitleLine(const tables::ReferenceTables& t, uint16_t line_number,
-                            uint16_t title, const TitleMatch& match);
+std::string FormatTitleLine(const tables::ReferenceTables& t, uint16_t line_number, uint16_t title,
+                            const TitleMatch& match);
 
 // The whole run, called once when the operator chose to print.
 void PrintTitleList();

@@ -1,9 +1,9 @@
 #include "listing/title_list.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace listing {
 namespace {
@@ -20,8 +20,8 @@ struct Tables {
 
   static void Put(std::vector<uint8_t>& table, const TableSpec& spec, size_t n, uint16_t key,
                   std::string_view text) {
-    ASSERT_TRUE(EncodeRecord(table.data() + (n - 1) * spec.record_size(), spec.capacity, key,
-                             text));
+    ASSERT_TRUE(
+        EncodeRecord(table.data() + (n - 1) * spec.record_size(), spec.capacity, key, text));
   }
   // A title at NAME record n with its three lookups at the given records.
   void Title(size_t n, uint16_t key, std::string_view name_text) {
@@ -61,7 +61,8 @@ TEST(FindKey, LowestRecordWinsWithinTheFirst1360) {
   t.Valoren(1, 0x1234, "E");
   EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 500), 3);
   EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 600), 1360);
-  EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 700), 0) << "record 1361 is never examined";
+  EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 700), 0)
+      << "record 1361 is never examined";
   EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 0x1234), 1);
   EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 0x3412), 0) << "keys are little-endian";
   EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 1), 0);
@@ -97,7 +98,10 @@ TEST(FormatTitleLine, PrintsTheColumnsInTheirOrderByteForByte) {
     uint16_t number;
     std::string prefix;
   };
-  for (const Case& c : {Case{7, "\x0F   7"}, Case{42, "\x0F  42"}, Case{1360, "\x0F" "1360"}}) {
+  for (const Case& c : {Case{7, "\x0F   7"}, Case{42, "\x0F  42"},
+                        Case{1360,
+                             "\x0F"
+                             "1360"}}) {
     EXPECT_EQ(FormatTitleLine(t.view(), c.number, 5, match),
               c.prefix + " = NESN = Nestl\x82 N = 123456 = Z\x81rich");
   }
@@ -110,8 +114,7 @@ TEST(FormatTitleLine, EmptyTextLeavesTwoSeparatorsBackToBack) {
   t.Kennung(1, 42, "");
   t.Valoren(1, 42, "1");
   t.Brs(1, 42, "");
-  EXPECT_EQ(FormatTitleLine(t.view(), 1, 1, JoinTitle(t.view(), 1)),
-            "\x0F   1 =  = Titel = 1 = ");
+  EXPECT_EQ(FormatTitleLine(t.view(), 1, 1, JoinTitle(t.view(), 1)), "\x0F   1 =  = Titel = 1 = ");
 }
 
 TEST(FormatTitleLine, LengthByteAboveCapacityPrintsIntoTheFollowingBytes) {
@@ -124,7 +127,9 @@ TEST(FormatTitleLine, LengthByteAboveCapacityPrintsIntoTheFollowingBytes) {
   t.Valoren(1, 0x4241, "V");
   t.Brs(1, 0x4241, "B");
   EXPECT_EQ(FormatTitleLine(t.view(), 1, 1, JoinTitle(t.view(), 1)),
-            std::string("\x0F   1 = WXYZAB\x04" "abcd\0 = T = V = B", 32));
+            std::string("\x0F   1 = WXYZAB\x04"
+                        "abcd\0 = T = V = B",
+                        32));
 }
 
 TEST(FormatTitleLine, LongestLengthBytesOfTheLastRecordsStayInsideTheTables) {
@@ -136,10 +141,9 @@ TEST(FormatTitleLine, LongestLengthBytesOfTheLastRecordsStayInsideTheTables) {
   t.Kennung(1360, 7, "");
   t.Valoren(1360, 7, "");
   t.Brs(1360, 7, "");
-  for (auto [table, spec] : {std::pair{&t.kennung, &tables::kKennungSpec},
-                             std::pair{&t.name, &tables::kNameSpec},
-                             std::pair{&t.brs, &tables::kBrsSpec},
-                             std::pair{&t.valoren, &tables::kValorenSpec}}) {
+  for (auto [table, spec] :
+       {std::pair{&t.kennung, &tables::kKennungSpec}, std::pair{&t.name, &tables::kNameSpec},
+        std::pair{&t.brs, &tables::kBrsSpec}, std::pair{&t.valoren, &tables::kValorenSpec}}) {
     size_t start = 1359 * spec->record_size();
     (*table)[start] = 255;
     EXPECT_LE(start + 1 + 255, table->size()) << spec->name;

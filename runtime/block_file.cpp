@@ -14,7 +14,9 @@
 namespace runtime {
 namespace {
 
-void Fail(int error) { SetErrorStatus(static_cast<uint16_t>(error)); }
+void Fail(int error) {
+  SetErrorStatus(static_cast<uint16_t>(error));
+}
 
 // The current folder's first entry (in byte order) equal to `name` ignoring
 // ASCII case, or "" if there is none.

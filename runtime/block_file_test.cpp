@@ -1,12 +1,11 @@
 #include "runtime/block_file.h"
 
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "runtime/error_status.h"
 #include "tests/test_support.h"
@@ -84,8 +83,8 @@ TEST_F(BlockFileTest, ANameThatIsNoRegularFileFailsLikeAMissingOneWithoutBlockin
     const char* name;
     uint16_t open_error;
   };
-  for (const Case& c : {Case{"MISSING.ZKT", ENOENT}, Case{"DIR.ZKT", EISDIR},
-                        Case{"FIFO.ZKT", ENOENT}}) {
+  for (const Case& c :
+       {Case{"MISSING.ZKT", ENOENT}, Case{"DIR.ZKT", EISDIR}, Case{"FIFO.ZKT", ENOENT}}) {
     ClearErrorStatus();
     BlockFile file;
     OpenBlockFile(file, c.name, 128);

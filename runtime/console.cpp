@@ -90,7 +90,9 @@ void OnContinue(int) {
 }
 
 // The terminal went away while we waited for a key: end as a break request does.
-[[noreturn]] void EndWithoutTerminal() { ExitProgram(kBreakRequestStatus); }
+[[noreturn]] void EndWithoutTerminal() {
+  ExitProgram(kBreakRequestStatus);
+}
 
 void ActOnBreakIfPending() {
   if (!g_break_pending) return;

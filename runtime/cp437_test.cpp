@@ -6,7 +6,9 @@ namespace runtime {
 namespace {
 
 TEST(Cp437, ProgramTextsShowTheirUmlautsAndGuillemets) {
-  EXPECT_EQ(Cp437ToUtf8("f\x81r \xAE" "Esc\xAF anschlie\xE1" "end B\x94rsenpl\x84tze"),
+  EXPECT_EQ(Cp437ToUtf8("f\x81r \xAE"
+                        "Esc\xAF anschlie\xE1"
+                        "end B\x94rsenpl\x84tze"),
             "für «Esc» anschließend Börsenplätze");
   EXPECT_EQ(Cp437ToUtf8("\x1b[H\r\n"), "\x1b[H\r\n");  // ASCII passes unchanged
 }

@@ -5,8 +5,14 @@ namespace {
 uint16_t g_error_status = 0;
 }
 
-uint16_t ErrorStatus() { return g_error_status; }
-void SetErrorStatus(uint16_t code) { g_error_status = code; }
-void ClearErrorStatus() { g_error_status = 0; }
+uint16_t ErrorStatus() {
+  return g_error_status;
+}
+void SetErrorStatus(uint16_t code) {
+  g_error_status = code;
+}
+void ClearErrorStatus() {
+  g_error_status = 0;
+}
 
 }  // namespace runtime

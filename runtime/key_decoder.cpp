@@ -12,9 +12,9 @@ using State = KeyDecoder::State;
 constexpr size_t kMaxSequence = 32;
 
 constexpr uint8_t kEsc = 27;
-constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79,
-                  kPgUp = 73, kPgDn = 81, kIns = 82, kDel = 83, kCenter = 76, kF1 = 59,
-                  kF6 = 64, kF11 = 133, kF12 = 134, kShiftTab = 15;
+constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79, kPgUp = 73,
+                  kPgDn = 81, kIns = 82, kDel = 83, kCenter = 76, kF1 = 59, kF6 = 64, kF11 = 133,
+                  kF12 = 134, kShiftTab = 15;
 
 void Push(KeyDecoder& d, uint8_t code) {
   if (d.count == sizeof d.queue) return;  // cannot happen: one byte adds at most three codes
@@ -42,7 +42,7 @@ uint8_t AltScanCode(uint8_t b) {
   if (b == '0') return 129;
   if (b == '-') return 130;
   if (b == '=') return 131;
-  if (b == 0x0D) return 28;  // Alt+Enter
+  if (b == 0x0D) return 28;               // Alt+Enter
   if (b == 0x7F || b == 0x08) return 14;  // Alt+Backspace
   return kUnknownKeyCode;
 }
@@ -50,36 +50,70 @@ uint8_t AltScanCode(uint8_t b) {
 // Final bytes shared by CSI and SS3 sequences.
 uint8_t LetterKeyCode(uint8_t final) {
   switch (final) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return kRight;
-    case 'D': return kLeft;
-    case 'E': return kCenter;
-    case 'H': return kHome;
-    case 'F': return kEnd;
-    case 'P': return kF1;
-    case 'Q': return kF1 + 1;
-    case 'R': return kF1 + 2;
-    case 'S': return kF1 + 3;
-    case 'Z': return kShiftTab;
-    default: return kUnknownKeyCode;
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return kRight;
+    case 'D':
+      return kLeft;
+    case 'E':
+      return kCenter;
+    case 'H':
+      return kHome;
+    case 'F':
+      return kEnd;
+    case 'P':
+      return kF1;
+    case 'Q':
+      return kF1 + 1;
+    case 'R':
+      return kF1 + 2;
+    case 'S':
+      return kF1 + 3;
+    case 'Z':
+      return kShiftTab;
+    default:
+      return kUnknownKeyCode;
   }
 }
 
 // "ESC [ n ~" keys, by their first parameter.
 uint8_t TildeKeyCode(int n) {
   switch (n) {
-    case 1: case 7: return kHome;
-    case 2: return kIns;
-    case 3: return kDel;
-    case 4: case 8: return kEnd;
-    case 5: return kPgUp;
-    case 6: return kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(kF1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(kF6 + n - 17);
-    case 23: return kF11;
-    case 24: return kF12;
-    default: return kUnknownKeyCode;
+    case 1:
+    case 7:
+      return kHome;
+    case 2:
+      return kIns;
+    case 3:
+      return kDel;
+    case 4:
+    case 8:
+      return kEnd;
+    case 5:
+      return kPgUp;
+    case 6:
+      return kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return static_cast<uint8_t>(kF1 + n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return static_cast<uint8_t>(kF6 + n - 17);
+    case 23:
+      return kF11;
+    case 24:
+      return kF12;
+    default:
+      return kUnknownKeyCode;
   }
 }
 
@@ -134,8 +168,8 @@ void FeedKeyByte(KeyDecoder& d, uint8_t b) {
       return;
     case State::kCsiBracket:
       if (b >= 0x20 && b <= 0x7E) {
-        PushKeyWithoutCharacter(d, b >= 'A' && b <= 'E' ? static_cast<uint8_t>(kF1 + (b - 'A'))
-                                                        : kUnknownKeyCode);
+        PushKeyWithoutCharacter(
+            d, b >= 'A' && b <= 'E' ? static_cast<uint8_t>(kF1 + (b - 'A')) : kUnknownKeyCode);
         return;
       }
       break;

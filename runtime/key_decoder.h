@@ -43,9 +43,13 @@ void FeedKeyTimeout(KeyDecoder& d);
 inline bool InKeySequence(const KeyDecoder& d) {
   return d.state != KeyDecoder::State::kGround;
 }
-inline bool HasKeyCode(const KeyDecoder& d) { return d.count > 0; }
+inline bool HasKeyCode(const KeyDecoder& d) {
+  return d.count > 0;
+}
 uint8_t TakeKeyCode(KeyDecoder& d);
 // Drops everything typed ahead, decoded or not.
-inline void ResetKeyDecoder(KeyDecoder& d) { d = KeyDecoder{}; }
+inline void ResetKeyDecoder(KeyDecoder& d) {
+  d = KeyDecoder{};
+}
 
 }  // namespace runtime

@@ -1,9 +1,9 @@
 #include "runtime/key_decoder.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace runtime {
 namespace {
@@ -32,7 +32,9 @@ struct Case {
   std::vector<int> codes;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KeyDecoderTest : public testing::TestWithParam<Case> {};
 
@@ -42,31 +44,33 @@ TEST_P(KeyDecoderTest, GivesTheCodesAKeyboardWould) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyDecoderTest,
-    testing::Values(
-        Case{"plain_bytes", "a\r\x03\x1a\n", {'a', 13, 3, 26, 10}},
-        Case{"lone_esc", "\x1b", {27}},
-        Case{"esc_twice", "\x1b\x1b", {27, 27}},
-        Case{"cursor_keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {0, 72, 0, 80, 0, 77, 0, 75}},
-        Case{"ss3_cursor_home_end", "\x1bOA\x1bOH\x1bOF", {0, 72, 0, 71, 0, 79}},
-        Case{"tilde_keys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[1~\x1b[4~",
-             {0, 82, 0, 83, 0, 73, 0, 81, 0, 71, 0, 79}},
-        Case{"function_keys", "\x1bOP\x1bOS\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
-             {0, 59, 0, 62, 0, 63, 0, 64, 0, 68, 0, 133, 0, 134}},
-        Case{"linux_console_f1", "\x1b[[A", {0, 59}},
-        Case{"modified_keys", "\x1b[1;5A\x1b[1;2P\x1b[15;3~", {0, 72, 0, 59, 0, 63}},
-        Case{"alt_letters_and_enter", "\x1bq\x1b" "A\x1b\r", {0, 16, 0, 30, 0, 28}},
-        Case{"unknown_sequence", "\x1b[99~", {0, kUnknownKeyCode}},
-        Case{"esc_bracket_cut_short", "\x1b[", {0, kUnknownKeyCode}},
-        Case{"sequence_broken_by_enter", "\x1b[1\r", {0, kUnknownKeyCode, 13}},
-        Case{"sequence_broken_by_esc", "\x1b[1\x1b", {0, kUnknownKeyCode, 27}},
-        Case{"overlong_sequence_ends_as_a_key",
-             "\x1b[" + std::string(40, '1') + "A",
-             [] {
-               std::vector<int> v{0, kUnknownKeyCode};
-               v.insert(v.end(), 9, '1');
-               v.push_back('A');
-               return v;
-             }()}),
+    testing::Values(Case{"plain_bytes", "a\r\x03\x1a\n", {'a', 13, 3, 26, 10}},
+                    Case{"lone_esc", "\x1b", {27}}, Case{"esc_twice", "\x1b\x1b", {27, 27}},
+                    Case{"cursor_keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {0, 72, 0, 80, 0, 77, 0, 75}},
+                    Case{"ss3_cursor_home_end", "\x1bOA\x1bOH\x1bOF", {0, 72, 0, 71, 0, 79}},
+                    Case{"tilde_keys",
+                         "\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[1~\x1b[4~",
+                         {0, 82, 0, 83, 0, 73, 0, 81, 0, 71, 0, 79}},
+                    Case{"function_keys",
+                         "\x1bOP\x1bOS\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
+                         {0, 59, 0, 62, 0, 63, 0, 64, 0, 68, 0, 133, 0, 134}},
+                    Case{"linux_console_f1", "\x1b[[A", {0, 59}},
+                    Case{"modified_keys", "\x1b[1;5A\x1b[1;2P\x1b[15;3~", {0, 72, 0, 59, 0, 63}},
+                    Case{"alt_letters_and_enter",
+                         "\x1bq\x1b"
+                         "A\x1b\r",
+                         {0, 16, 0, 30, 0, 28}},
+                    Case{"unknown_sequence", "\x1b[99~", {0, kUnknownKeyCode}},
+                    Case{"esc_bracket_cut_short", "\x1b[", {0, kUnknownKeyCode}},
+                    Case{"sequence_broken_by_enter", "\x1b[1\r", {0, kUnknownKeyCode, 13}},
+                    Case{"sequence_broken_by_esc", "\x1b[1\x1b", {0, kUnknownKeyCode, 27}},
+                    Case{"overlong_sequence_ends_as_a_key", "\x1b[" + std::string(40, '1') + "A",
+                         [] {
+                           std::vector<int> v{0, kUnknownKeyCode};
+                           v.insert(v.end(), 9, '1');
+                           v.push_back('A');
+                           return v;
+                         }()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsIsStillOneKey) {

@@ -23,9 +23,9 @@ __attribute__((noinline)) void* AllocateBlock(size_t size) {
   if (block == nullptr) {
     auto caller = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
     constexpr int kOutOfMemory = 203;
-    EndProgram(kOutOfMemory,
-               RuntimeErrorLine(kOutOfMemory,
-                                caller - reinterpret_cast<uintptr_t>(&__executable_start)));
+    EndProgram(
+        kOutOfMemory,
+        RuntimeErrorLine(kOutOfMemory, caller - reinterpret_cast<uintptr_t>(&__executable_start)));
   }
   return block;
 }

@@ -1,5 +1,6 @@
 #include "runtime/memory.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -8,8 +9,6 @@
 #include <regex>
 #include <sstream>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace runtime {
 namespace {

@@ -12,8 +12,8 @@ TextOutput g_printer;
 }
 
 void OpenPrinter() {
-  int fd = open(kPrinterName, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                0666);
+  int fd =
+      open(kPrinterName, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     SetErrorStatus(static_cast<uint16_t>(errno));
     return;
@@ -23,6 +23,8 @@ void OpenPrinter() {
   g_printer.fd = fd;
 }
 
-TextOutput& Printer() { return g_printer; }
+TextOutput& Printer() {
+  return g_printer;
+}
 
 }  // namespace runtime

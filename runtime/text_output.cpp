@@ -91,6 +91,8 @@ bool EndLine(TextOutput& out) {
   return true;
 }
 
-void FlushTextOutput(TextOutput& out) { HandOver(out); }
+void FlushTextOutput(TextOutput& out) {
+  HandOver(out);
+}
 
 }  // namespace runtime

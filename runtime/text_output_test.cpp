@@ -1,13 +1,12 @@
 #include "runtime/text_output.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "runtime/error_status.h"
 
@@ -65,7 +64,8 @@ TEST_F(TextOutputTest, NumbersAreRightAlignedInTheirField) {
   TextOutput out = OutputOn(device.fd());
   for (unsigned n : {7u, 42u, 1360u, 65535u}) WriteNumber(out, n, 4);
   EndLine(out);
-  EXPECT_EQ(device.Pieces(), std::vector<std::string>{"   7  421360" "65535\r\n"});
+  EXPECT_EQ(device.Pieces(), std::vector<std::string>{"   7  421360"
+                                                      "65535\r\n"});
 }
 
 TEST_F(TextOutputTest, LongLinesReachTheDeviceIn128BytePieces) {
@@ -73,8 +73,8 @@ TEST_F(TextOutputTest, LongLinesReachTheDeviceIn128BytePieces) {
     size_t chars;  // before the line end
     std::vector<size_t> pieces;
   };
-  for (const Case& c : {Case{126, {128}}, Case{127, {128, 1}}, Case{128, {128, 2}},
-                        Case{300, {128, 128, 46}}}) {
+  for (const Case& c :
+       {Case{126, {128}}, Case{127, {128, 1}}, Case{128, {128, 2}}, Case{300, {128, 128, 46}}}) {
     PacketDevice device;
     TextOutput out = OutputOn(device.fd());
     WriteChars(out, std::string(c.chars, 'x'));
@@ -88,7 +88,9 @@ TEST_F(TextOutputTest, LongLinesReachTheDeviceIn128BytePieces) {
 TEST_F(TextOutputTest, ScreenShowsCp437AsUtf8) {
   PacketDevice device;
   TextOutput out = OutputOn(device.fd(), true);
-  WriteChars(out, "dr\x81" "cken");
+  WriteChars(out,
+             "dr\x81"
+             "cken");
   EndLine(out);
   EXPECT_EQ(device.Pieces(), std::vector<std::string>{"drücken\r\n"});
 }

@@ -23,10 +23,10 @@ inline constexpr size_t kTableRoom = 1500;
 
 // One of the four reference tables and its file.
 struct TableSpec {
-  const char* name;       // KENNUNG, NAME, BRS, VALOREN
-  const char* file_name;  // looked up in the current folder
+  const char* name;                  // KENNUNG, NAME, BRS, VALOREN
+  const char* file_name;             // looked up in the current folder
   std::string_view loading_message;  // CP437, shown before the file is opened
-  size_t capacity;        // text capacity C
+  size_t capacity;                   // text capacity C
 
   constexpr size_t record_size() const { return capacity + 3; }
   constexpr size_t table_size() const { return kTableRoom * record_size(); }
@@ -52,7 +52,9 @@ inline const uint8_t* RecordAt(const uint8_t* table, size_t record_size, size_t 
   return table + (n - 1) * record_size;
 }
 
-inline uint8_t TextLength(const uint8_t* record) { return record[0]; }
+inline uint8_t TextLength(const uint8_t* record) {
+  return record[0];
+}
 
 inline uint16_t RecordKey(const uint8_t* record, size_t capacity) {
   return static_cast<uint16_t>(record[capacity + 1] | (record[capacity + 2] << 8));

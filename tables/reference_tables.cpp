@@ -32,8 +32,7 @@ void FillTable(runtime::BlockFile& file, uint8_t* table, size_t table_size) {
 void LoadReferenceTables() {
   LoadTable(kKennungSpec.file_name, kKennungSpec.loading_message, kKennungSpec.table_size(),
             g_tables.kennung);
-  LoadTable(kNameSpec.file_name, kNameSpec.loading_message, kNameSpec.table_size(),
-            g_tables.name);
+  LoadTable(kNameSpec.file_name, kNameSpec.loading_message, kNameSpec.table_size(), g_tables.name);
   LoadTable(kBrsSpec.file_name, kBrsSpec.loading_message, kBrsSpec.table_size(), g_tables.brs);
   LoadTable(kValorenSpec.file_name, kValorenSpec.loading_message, kValorenSpec.table_size(),
             g_tables.valoren);

@@ -25,8 +25,7 @@ extern ReferenceTables g_tables;
 // it, then reads the file's whole 128-byte blocks (as many as fit in the
 // table) into it and closes the file. Every step is taken even when an
 // earlier one failed; failures only go into the error status.
-void LoadTable(const char* file_name, std::string_view message, size_t table_size,
-               uint8_t*& table);
+void LoadTable(const char* file_name, std::string_view message, size_t table_size, uint8_t*& table);
 
 // The load's steps after the table is allocated: clears `table`, reads the
 // whole blocks of the open `file` that fit in it, and closes the file.

@@ -1,11 +1,10 @@
 #include "tables/reference_tables.h"
 
 #include <errno.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "runtime/error_status.h"
 #include "tests/test_support.h"
@@ -31,7 +30,9 @@ struct LoadCase {
   uint16_t error;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LoadTest : public testing::TestWithParam<LoadCase> {};
 
@@ -60,22 +61,21 @@ TEST_P(LoadTest, ReadsTheWholeBlocksThatFitAndLeavesTheRestZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadTest,
-    testing::Values(
-        LoadCase{"empty", &kNameSpec, 0, 0, 0},
-        LoadCase{"under_one_block", &kNameSpec, 127, 0, 0},
-        LoadCase{"one_block", &kNameSpec, 128, 128, 0},
-        LoadCase{"tail_ignored", &kBrsSpec, 1000, 896, 0},
-        // Exactly 1500 records: the tail under a block is never read, so the
-        // last record or records are not loaded whole.
-        LoadCase{"kennung_full", &kKennungSpec, 10500, 10496, 0},
-        LoadCase{"name_full", &kNameSpec, 64500, 64384, 0},
-        LoadCase{"brs_full", &kBrsSpec, 64500, 64384, 0},
-        LoadCase{"valoren_full", &kValorenSpec, 13500, 13440, 0},
-        // Larger than the table: only the blocks that fit wholly.
-        LoadCase{"kennung_larger", &kKennungSpec, 50000, 10496, 0},
-        LoadCase{"valoren_larger", &kValorenSpec, 13568, 13440, 0},
-        // The failed open is followed by size, read and close of a file not open.
-        LoadCase{"missing", &kNameSpec, -1, 0, runtime::kErrorFileNotOpen}),
+    testing::Values(LoadCase{"empty", &kNameSpec, 0, 0, 0},
+                    LoadCase{"under_one_block", &kNameSpec, 127, 0, 0},
+                    LoadCase{"one_block", &kNameSpec, 128, 128, 0},
+                    LoadCase{"tail_ignored", &kBrsSpec, 1000, 896, 0},
+                    // Exactly 1500 records: the tail under a block is never read, so the
+                    // last record or records are not loaded whole.
+                    LoadCase{"kennung_full", &kKennungSpec, 10500, 10496, 0},
+                    LoadCase{"name_full", &kNameSpec, 64500, 64384, 0},
+                    LoadCase{"brs_full", &kBrsSpec, 64500, 64384, 0},
+                    LoadCase{"valoren_full", &kValorenSpec, 13500, 13440, 0},
+                    // Larger than the table: only the blocks that fit wholly.
+                    LoadCase{"kennung_larger", &kKennungSpec, 50000, 10496, 0},
+                    LoadCase{"valoren_larger", &kValorenSpec, 13568, 13440, 0},
+                    // The failed open is followed by size, read and close of a file not open.
+                    LoadCase{"missing", &kNameSpec, -1, 0, runtime::kErrorFileNotOpen}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadTest, FullFilesLoadEveryRecordTheJoinLooksAt) {

@@ -16,8 +16,7 @@ std::string EntryName(int fd) {
   char path[PATH_MAX];
   std::string link = "/proc/self/fd/" + std::to_string(fd);
   ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
-  if (n <= 0)
-    return {};
+  if (n <= 0) return {};
   std::string full(path, static_cast<size_t>(n));
   size_t slash = full.rfind('/');
   return slash == std::string::npos ? full : full.substr(slash + 1);
@@ -37,8 +36,7 @@ FileLoad LoadTableFile(const TableSpec& spec, uint8_t* table) {
   if (file.fd >= 0) {
     load.opened_name = EntryName(file.fd);
     struct stat st {};
-    if (fstat(file.fd, &st) == 0)
-      load.file_size = static_cast<uint64_t>(st.st_size);
+    if (fstat(file.fd, &st) == 0) load.file_size = static_cast<uint64_t>(st.st_size);
   }
   FillTable(file, table, spec.table_size());
   load.error = runtime::ErrorStatus();
@@ -63,12 +61,10 @@ void LoadTableFiles(TableFiles& files) {
   for (size_t i = 0; i < 4; ++i) {
     tables[i]->assign(kLoadOrder[i]->table_size(), 0);
     files.loads[i] = LoadTableFile(*kLoadOrder[i], tables[i]->data());
-    if (files.loads[i].error != 0)
-      last_error = files.loads[i].error;
+    if (files.loads[i].error != 0) last_error = files.loads[i].error;
   }
   runtime::ClearErrorStatus();
-  if (last_error != 0)
-    runtime::SetErrorStatus(last_error);
+  if (last_error != 0) runtime::SetErrorStatus(last_error);
 }
 
 }  // namespace tables

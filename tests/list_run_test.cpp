@@ -2,6 +2,7 @@
 // the current folder and prints the title list into LPT1.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -10,8 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tables/reference_record.h"
 #include "tests/pty_harness.h"
@@ -76,11 +75,11 @@ void RunList(PtyRun& run, const TempDir& dir) {
 TEST(ListRun, PrintsOneNumberedLinePerCompleteTitle) {
   TempDir dir;
   Data d;
-  d.name = {{10, "Nestl\x82 N"},          // 1: complete
-            {20, "Roche GS"},             // 2: no security number: skipped
-            {30, "Z\x81rcher KB"},        // 3: complete, identifier twice: first wins
+  d.name = {{10, "Nestl\x82 N"},             // 1: complete
+            {20, "Roche GS"},                // 2: no security number: skipped
+            {30, "Z\x81rcher KB"},           // 3: complete, identifier twice: first wins
             {10, "Nestl\x82 N (2. Linie)"},  // 4: same key as title 1: its own line
-            {40, ""}};                    // 5: empty title text
+            {40, ""}};                       // 5: empty title text
   d.kennung = {{30, "ZKB"}, {10, "NESN"}, {20, "ROG"}, {30, "ZKB2"}, {40, "LEER"}};
   d.valoren = {{10, "3886335"}, {30, "123456"}, {40, ""}};
   d.brs = {{20, "Basel"}, {40, "Bern"}, {30, "Z\x81rich"}, {10, "Z\x81rich"}};
@@ -149,7 +148,9 @@ TEST(ListRun, EmptyFilesLeaveZeroRecordsThatAllMatchOnKeyZero) {
   std::string printed = ReadFile(dir / "LPT1");
   ASSERT_EQ(printed.size(), 1360u * 19);
   EXPECT_EQ(printed.substr(0, 19), "\x0F   1 =  =  =  = \r\n");
-  EXPECT_EQ(printed.substr(1359 * 19), "\x0F" "1360 =  =  =  = \r\n");
+  EXPECT_EQ(printed.substr(1359 * 19),
+            "\x0F"
+            "1360 =  =  =  = \r\n");
 }
 
 TEST(ListRun, LowerCaseFileNamesAreFound) {
@@ -176,7 +177,9 @@ struct FailedLoad {
   std::string last_line;  // the loading message of the file that failed
 };
 
-void PrintTo(const FailedLoad& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const FailedLoad& f, std::ostream* os) {
+  *os << f.name;
+}
 
 class FailedLoadTest : public testing::TestWithParam<FailedLoad> {};
 
@@ -196,8 +199,8 @@ TEST_P(FailedLoadTest, LeavesItsMessageLastAndPrintsNothing) {
   RunList(run, dir);
   EXPECT_EQ(run.status, 0);
   std::string screen = run.screen.substr(StartScreenBytes().size());
-  EXPECT_EQ(screen, kLoadingLines.substr(0, kLoadingLines.find(GetParam().last_line) +
-                                               GetParam().last_line.size()));
+  EXPECT_EQ(screen, kLoadingLines.substr(
+                        0, kLoadingLines.find(GetParam().last_line) + GetParam().last_line.size()));
   EXPECT_EQ(ReadFile(dir / "LPT1"), "");
 }
 

@@ -19,8 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 void CollectStatus(PtyRun& run, int wait_status) {
   run.exited = true;
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
-                                      : 128 + WTERMSIG(wait_status);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
 bool CheckExited(PtyRun& run) {
@@ -60,7 +59,9 @@ PtyRun::~PtyRun() {
   if (slave >= 0) close(slave);
 }
 
-std::string TitlelistPath() { return TITLELIST_BINARY; }
+std::string TitlelistPath() {
+  return TITLELIST_BINARY;
+}
 
 void Start(PtyRun& run, const std::string& binary, const Options& options) {
   winsize size{};
@@ -134,7 +135,9 @@ bool WaitForExit(PtyRun& run, std::chrono::milliseconds timeout) {
   return true;
 }
 
-bool Running(PtyRun& run) { return !CheckExited(run); }
+bool Running(PtyRun& run) {
+  return !CheckExited(run);
+}
 
 void Settle(PtyRun& run, std::chrono::milliseconds period) {
   auto deadline = Clock::now() + period;

@@ -19,9 +19,9 @@ using namespace std::chrono_literals;
 inline constexpr std::chrono::milliseconds kDefaultWait = 10s;
 
 struct Options {
-  std::string cwd = ".";                // folder to start in
-  std::vector<std::string> args;        // command-line arguments
-  int stdout_fd = -1;                   // standard output elsewhere than the terminal
+  std::string cwd = ".";          // folder to start in
+  std::vector<std::string> args;  // command-line arguments
+  int stdout_fd = -1;             // standard output elsewhere than the terminal
 };
 
 struct PtyRun {
@@ -32,7 +32,7 @@ struct PtyRun {
   int slave = -1;
   std::string screen;  // every byte the program showed so far
   bool exited = false;
-  int status = -1;  // exit status, or 128 + signal number when killed
+  int status = -1;    // exit status, or 128 + signal number when killed
   termios initial{};  // the settings the program was started with
 
   PtyRun() = default;

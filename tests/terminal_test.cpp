@@ -2,6 +2,7 @@
 // ways out, and the terminal settings it gives back.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,8 +10,6 @@
 
 #include <fstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "tests/pty_harness.h"
 #include "tests/test_support.h"
@@ -54,7 +53,9 @@ struct IgnoredKey {
   std::string bytes;
 };
 
-void PrintTo(const IgnoredKey& key, std::ostream* os) { *os << key.name; }
+void PrintTo(const IgnoredKey& key, std::ostream* os) {
+  *os << key.name;
+}
 
 class IgnoredKeyTest : public testing::TestWithParam<IgnoredKey> {};
 
@@ -76,12 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(IgnoredKey{"letters", "aZq"}, IgnoredKey{"digits", "0137"},
                     IgnoredKey{"space", " "}, IgnoredKey{"ctrl_c", "\x03"},
                     IgnoredKey{"ctrl_z", "\x1a"}, IgnoredKey{"ctrl_j", "\n"},
-                    IgnoredKey{"ctrl_s_ctrl_q", "\x13\x11"},
-                    IgnoredKey{"arrow_up", "\x1b[A"}, IgnoredKey{"arrow_left_ss3", "\x1bOD"},
-                    IgnoredKey{"f1", "\x1bOP"}, IgnoredKey{"f5", "\x1b[15~"},
-                    IgnoredKey{"f12", "\x1b[24~"}, IgnoredKey{"shift_f3", "\x1b[1;2R"},
-                    IgnoredKey{"alt_x", "\x1bx"}, IgnoredKey{"alt_enter", "\x1b\r"},
-                    IgnoredKey{"umlaut", "\xc3\xbc"}),
+                    IgnoredKey{"ctrl_s_ctrl_q", "\x13\x11"}, IgnoredKey{"arrow_up", "\x1b[A"},
+                    IgnoredKey{"arrow_left_ss3", "\x1bOD"}, IgnoredKey{"f1", "\x1bOP"},
+                    IgnoredKey{"f5", "\x1b[15~"}, IgnoredKey{"f12", "\x1b[24~"},
+                    IgnoredKey{"shift_f3", "\x1b[1;2R"}, IgnoredKey{"alt_x", "\x1bx"},
+                    IgnoredKey{"alt_enter", "\x1b\r"}, IgnoredKey{"umlaut", "\xc3\xbc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Prompt, EnterDecidesAfterKeysAndASequenceSplitAcrossReads) {
@@ -126,7 +126,9 @@ struct EndingSignal {
   int sig;
 };
 
-void PrintTo(const EndingSignal& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const EndingSignal& s, std::ostream* os) {
+  *os << s.name;
+}
 
 class EndingSignalTest : public testing::TestWithParam<EndingSignal> {};
 
@@ -169,7 +171,8 @@ TEST(Prompt, SuspendedProgramGivesTheTerminalBackAndTakesItAgainOnContinue) {
   ASSERT_TRUE(s.AtPrompt());
   termios raw = Settings(s.run);
   kill(s.run.pid, SIGTSTP);
-  EXPECT_TRUE(SettingsBecome(s.run, [&](const termios& t) { return SameSettings(t, s.run.initial); }));
+  EXPECT_TRUE(
+      SettingsBecome(s.run, [&](const termios& t) { return SameSettings(t, s.run.initial); }));
   kill(s.run.pid, SIGCONT);
   EXPECT_TRUE(SettingsBecome(s.run, [&](const termios& t) { return SameSettings(t, raw); }));
   Type(s.run, "\x1b");

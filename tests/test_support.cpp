@@ -32,6 +32,8 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::filesystem::path ExamplesDir() { return TITLELIST_EXAMPLES_DIR; }
+std::filesystem::path ExamplesDir() {
+  return TITLELIST_EXAMPLES_DIR;
+}
 
 }  // namespace test_support
