@@ -1,0 +1,303 @@
+// The program against devices and files that misbehave: a printer that goes
+// away in the middle of the list or takes its time, signals while a printout
+// is held up, and reference files that are not what their names promise.
+// Every case must end as documented, in bounded time, with the terminal
+// given back.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/block_file.h"
+#include "runtime/error_status.h"
+#include "tables/reference_record.h"
+#include "tests/pty_harness.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using namespace pty_harness;
+using test_support::ReadFile;
+using test_support::TempDir;
+using Clock = std::chrono::steady_clock;
+
+const std::string kLoadingLines =
+    "Laden der Kennungen...\r\n"
+    "Laden der Titelnamen...\r\n"
+    "Laden der Börsenplätze...\r\n"
+    "Laden der Wertpapierkennummern...\r\n";
+const std::string kPrintingLine = "Drucken...\r\n";
+
+// 1360 complete titles, every text at its full capacity: 109 bytes a line,
+// more than twice what a pipe holds.
+constexpr size_t kLineSize = 109;
+constexpr size_t kPrintoutSize = 1360 * kLineSize;
+
+void WriteFullList(const TempDir& dir) {
+  for (const tables::TableSpec* spec : tables::kLoadOrder) {
+    std::string bytes(spec->table_size(), '\0');
+    for (size_t n = 1; n <= tables::kTableRoom; ++n) {
+      std::string text(spec->capacity, static_cast<char>('A' + n % 26));
+      tables::EncodeRecord(reinterpret_cast<uint8_t*>(bytes.data()) + (n - 1) * spec->record_size(),
+                           spec->capacity, static_cast<uint16_t>(n), text);
+    }
+    test_support::WriteFile(dir / spec->file_name, bytes);
+  }
+}
+
+void StartAndPressEnter(PtyRun& run, const TempDir& dir) {
+  Options options;
+  options.cwd = dir.path.string();
+  Start(run, TitlelistPath(), options);
+  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen;
+  Type(run, "\r");
+}
+
+// The printout of the full list on a printer that works: LPT1 a plain file.
+const std::string& WorkingPrintout() {
+  static const std::string printout = [] {
+    TempDir dir;
+    WriteFullList(dir);
+    PtyRun run;
+    StartAndPressEnter(run, dir);
+    WaitForExit(run);
+    return ReadFile(dir / "LPT1");
+  }();
+  return printout;
+}
+
+// LPT1 as a named pipe whose read end is open before the program starts, so
+// that the program's open finds a reader.
+int MakePrinterPipe(const TempDir& dir) {
+  if (mkfifo((dir / "LPT1").c_str(), 0644) != 0) return -1;
+  return open((dir / "LPT1").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Reads the pipe until the program closes it (by ending), `limit` bytes came
+// or ten seconds passed. After each `chunk` bytes it pauses for `pause`, as a
+// slow printer does.
+std::string ReadPrinter(int fd, size_t limit, size_t chunk = SIZE_MAX,
+                        std::chrono::milliseconds pause = {}) {
+  std::string got;
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  size_t since_pause = 0;
+  while (got.size() < limit && Clock::now() < deadline) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, 50) <= 0) continue;
+    char buf[4096];
+    size_t want = std::min({sizeof buf, limit - got.size(), chunk - since_pause});
+    ssize_t n = read(fd, buf, want);
+    if (n == 0) break;  // the program ended
+    if (n < 0) continue;
+    got.append(buf, static_cast<size_t>(n));
+    since_pause += static_cast<size_t>(n);
+    if (since_pause == chunk) {
+      std::this_thread::sleep_for(pause);
+      since_pause = 0;
+    }
+  }
+  return got;
+}
+
+// Waits, at most ten seconds, until the program has filled the pipe and so
+// waits in a write with nobody reading.
+bool WaitUntilPipeFull(int fd) {
+  for (auto deadline = Clock::now() + std::chrono::seconds(10); Clock::now() < deadline;) {
+    int queued = 0;
+    ioctl(fd, FIONREAD, &queued);
+    if (queued >= 60000) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(Printer, ReaderGoingAwayMidListEndsThePrintoutButNotTheRun) {
+  ASSERT_EQ(WorkingPrintout().size(), kPrintoutSize);
+  TempDir dir;
+  WriteFullList(dir);
+  int reader = MakePrinterPipe(dir);
+  ASSERT_GE(reader, 0);
+  PtyRun run;
+  StartAndPressEnter(run, dir);
+  // The reader takes 150 lines and leaves; more than a pipe holds is still
+  // to come, so the program's next write fails.
+  std::string printed = ReadPrinter(reader, 150 * kLineSize);
+  close(reader);
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(printed, WorkingPrintout().substr(0, 150 * kLineSize));
+  EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + kPrintingLine);
+  EXPECT_TRUE(SameSettings(Settings(run), run.initial));
+}
+
+TEST(Printer, SlowReaderGetsEveryLine) {
+  TempDir dir;
+  WriteFullList(dir);
+  int reader = MakePrinterPipe(dir);
+  ASSERT_GE(reader, 0);
+  PtyRun run;
+  StartAndPressEnter(run, dir);
+  std::string printed = ReadPrinter(reader, SIZE_MAX, 8192, std::chrono::milliseconds(20));
+  close(reader);
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(printed, WorkingPrintout());
+  EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + kPrintingLine);
+  EXPECT_TRUE(SameSettings(Settings(run), run.initial));
+}
+
+// Ways the program is told to end while it waits for the printer.
+struct Ending {
+  const char* name;
+  int signal;  // sent to the program; 0: the terminal's far side is closed
+};
+
+void PrintTo(const Ending& e, std::ostream* os) {
+  *os << e.name;
+}
+
+class EndingDuringPrintoutTest : public testing::TestWithParam<Ending> {};
+
+TEST_P(EndingDuringPrintoutTest, EndsAtOnceWith255AndGivesTheTerminalBack) {
+  TempDir dir;
+  WriteFullList(dir);
+  int reader = MakePrinterPipe(dir);
+  ASSERT_GE(reader, 0);
+  PtyRun run;
+  StartAndPressEnter(run, dir);
+  ASSERT_TRUE(WaitForScreen(run, kPrintingLine));
+  ASSERT_TRUE(WaitUntilPipeFull(reader));
+  Settle(run, std::chrono::milliseconds(50));
+  if (GetParam().signal != 0) {
+    kill(run.pid, GetParam().signal);
+  } else {
+    HangUp(run);
+  }
+  // Nobody reads the printer: only an immediate end gets past this.
+  ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(3)));
+  close(reader);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + kPrintingLine);
+  // A terminal that was closed has no settings left to give back.
+  if (GetParam().signal != 0) {
+    EXPECT_TRUE(SameSettings(Settings(run), run.initial));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EndingDuringPrintoutTest,
+                         testing::Values(Ending{"sigterm", SIGTERM}, Ending{"sighup", SIGHUP},
+                                         Ending{"terminal_closed", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A regular file that says it is larger than what it gives when read: the
+// kernel's attribute files report a size of a whole page and hold a few
+// bytes. Reading one is what a reference file that shrinks between the size
+// query and the read looks like to the program.
+constexpr const char* kFileReadingShort = "/sys/devices/system/cpu/online";
+
+bool ReadsShort(const char* path) {
+  struct stat st {};
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return st.st_size >= 128 && ReadFile(path).size() < static_cast<size_t>(st.st_size);
+}
+
+enum class Kind { kNamedPipe, kReadsShort };
+
+struct UnreadableFile {
+  const char* name;
+  Kind kind;
+  const char* file;
+  std::string last_line;  // its loading message, as shown
+};
+
+void PrintTo(const UnreadableFile& f, std::ostream* os) {
+  *os << f.name;
+}
+
+class UnreadableFileTest : public testing::TestWithParam<UnreadableFile> {};
+
+TEST_P(UnreadableFileTest, FailsItsLoadWithoutBlockingAndNothingIsPrinted) {
+  const UnreadableFile& f = GetParam();
+  if (f.kind == Kind::kReadsShort && !ReadsShort(kFileReadingShort)) {
+    GTEST_SKIP() << kFileReadingShort << " is missing or reads whole here";
+  }
+  TempDir dir;
+  WriteFullList(dir);
+  std::filesystem::path file = dir / f.file;
+  std::filesystem::remove(file);
+  if (f.kind == Kind::kNamedPipe) {
+    // No writer will ever come: opening it for reading must not wait for one.
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+  } else {
+    std::filesystem::create_symlink(kFileReadingShort, file);
+  }
+  PtyRun run;
+  StartAndPressEnter(run, dir);
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(run.status, 0);
+  // The failed load's own message is the last line shown.
+  size_t end = kLoadingLines.find(f.last_line) + f.last_line.size();
+  EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines.substr(0, end));
+  EXPECT_EQ(ReadFile(dir / "LPT1"), "");
+  EXPECT_TRUE(SameSettings(Settings(run), run.initial));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableFileTest,
+    testing::Values(UnreadableFile{"kennung_named_pipe", Kind::kNamedPipe, "KENNUNG.ZKT",
+                                   "Laden der Kennungen...\r\n"},
+                    UnreadableFile{"brs_named_pipe", Kind::kNamedPipe, "BRS.ZKT",
+                                   "Laden der Börsenplätze...\r\n"},
+                    UnreadableFile{"name_reads_short", Kind::kReadsShort, "NAME.ZKT",
+                                   "Laden der Titelnamen...\r\n"},
+                    UnreadableFile{"valoren_reads_short", Kind::kReadsShort, "VALOREN.ZKT",
+                                   "Laden der Wertpapierkennummern...\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same in one process, with the file changed between the size query and
+// the read exactly: a file cut short gives a short read, a file removed is
+// still read whole (it stays readable while it is open).
+struct ChangedFileTest : testing::Test {
+  TempDir dir;
+  std::string path = (dir / "NAME.ZKT").string();
+  std::string bytes = std::string(1000, 'x');
+  runtime::BlockFile file;
+  std::vector<uint8_t> table = std::vector<uint8_t>(1024, 0xEE);
+
+  void SetUp() override {
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    test_support::WriteFile(path, bytes);
+    runtime::ClearErrorStatus();
+    runtime::OpenBlockFile(file, path.c_str(), 128);
+    ASSERT_EQ(runtime::BlockFileSize(file), 7u);
+  }
+  void TearDown() override {
+    runtime::CloseBlockFile(file);
+    runtime::ClearErrorStatus();
+  }
+};
+
+TEST_F(ChangedFileTest, CutShortAfterTheSizeQueryGivesAShortReadThatKeepsWhatCame) {
+  ASSERT_EQ(truncate(path.c_str(), 300), 0);
+  runtime::ReadBlocks(file, table.data(), 7);
+  EXPECT_EQ(runtime::ErrorStatus(), runtime::kErrorShortRead);
+  EXPECT_EQ(std::string(table.begin(), table.begin() + 300), bytes.substr(0, 300));
+}
+
+TEST_F(ChangedFileTest, RemovedAfterTheSizeQueryIsStillReadWhole) {
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  runtime::ReadBlocks(file, table.data(), 7);
+  EXPECT_EQ(runtime::ErrorStatus(), 0);
+  EXPECT_EQ(std::string(table.begin(), table.begin() + 896), bytes.substr(0, 896));
+  EXPECT_EQ(table[896], 0xEE) << "nothing past the blocks asked for";
+}
+
+}  // namespace
