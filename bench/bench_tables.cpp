@@ -1,0 +1,104 @@
+#include "bench_tables.h"
+
+#include <algorithm>
+#include <fstream>
+#include <numeric>
+#include <random>
+#include <string>
+
+#include "listing/title_list.h"
+#include "runtime/block_file.h"
+
+namespace bench_tables {
+namespace {
+
+using tables::TableSpec;
+
+std::vector<uint8_t>& TableOf(Tables& t, const TableSpec& spec) {
+  if (&spec == &tables::kKennungSpec) return t.kennung;
+  if (&spec == &tables::kNameSpec) return t.name;
+  if (&spec == &tables::kBrsSpec) return t.brs;
+  return t.valoren;
+}
+
+// A table of `spec` whose record n carries keys[n - 1] and a text of full
+// capacity.
+std::vector<uint8_t> Fill(const TableSpec& spec, const std::vector<uint16_t>& keys) {
+  std::vector<uint8_t> table(spec.table_size());
+  for (size_t n = 1; n <= tables::kTableRoom; ++n) {
+    std::string text(spec.capacity, static_cast<char>('A' + n % 26));
+    tables::EncodeRecord(table.data() + (n - 1) * spec.record_size(), spec.capacity, keys[n - 1],
+                         text);
+  }
+  return table;
+}
+
+std::vector<uint16_t> Range(uint16_t first) {
+  std::vector<uint16_t> keys(tables::kTableRoom);
+  std::iota(keys.begin(), keys.end(), first);
+  return keys;
+}
+
+}  // namespace
+
+tables::ReferenceTables Tables::refs() {
+  return {kennung.data(), name.data(), brs.data(), valoren.data()};
+}
+
+Tables Make(Case c) {
+  Tables t;
+  std::vector<uint16_t> titles = Range(1);
+  t.name = Fill(tables::kNameSpec, titles);
+  std::mt19937 random(1360);
+  for (const TableSpec* spec : {&tables::kKennungSpec, &tables::kBrsSpec, &tables::kValorenSpec}) {
+    std::vector<uint16_t> keys;
+    if (c == Case::kWorst) {
+      keys = Range(20000);  // no title key among them
+    } else {
+      // The first 1360 titles' keys at random places among records 1 to 1360.
+      keys = Range(1);
+      std::shuffle(keys.begin(), keys.begin() + listing::kScanLimit, random);
+    }
+    TableOf(t, *spec) = Fill(*spec, keys);
+  }
+  return t;
+}
+
+bool LoadExamples(Tables& t) {
+  std::filesystem::path dir = TITLELIST_EXAMPLES_DIR;
+  for (const TableSpec* spec : tables::kLoadOrder) {
+    std::filesystem::path path = dir / spec->file_name;
+    if (!std::filesystem::is_regular_file(path)) return false;
+    std::vector<uint8_t>& table = TableOf(t, *spec);
+    table.assign(spec->table_size(), 0);
+    runtime::BlockFile file;
+    runtime::OpenBlockFile(file, path.c_str(), tables::kBlockSize);
+    tables::FillTable(file, table.data(), table.size());
+  }
+  return true;
+}
+
+uint64_t CountComparisons(const Tables& t) {
+  Tables copy = t;
+  tables::ReferenceTables refs = copy.refs();
+  uint64_t comparisons = 0;
+  for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
+    listing::TitleMatch m = listing::JoinTitle(refs, title);
+    for (uint16_t found : {m.valoren, m.kennung, m.brs}) {
+      comparisons += found != 0 ? found : listing::kScanLimit;
+    }
+  }
+  return comparisons;
+}
+
+void WriteFiles(const Tables& t, const std::filesystem::path& dir) {
+  Tables copy = t;
+  for (const TableSpec* spec : tables::kLoadOrder) {
+    const std::vector<uint8_t>& table = TableOf(copy, *spec);
+    std::ofstream out(dir / spec->file_name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(table.data()),
+              static_cast<std::streamsize>(table.size()));
+  }
+}
+
+}  // namespace bench_tables

@@ -1,0 +1,34 @@
+// Full reference tables for the benchmarks: the join's worst case (no title
+// has a match, so every lookup runs through all 1360 records), a typical case
+// (every title matches once, at a random record) and the example data set.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "tables/reference_tables.h"
+
+namespace bench_tables {
+
+struct Tables {
+  std::vector<uint8_t> kennung, name, brs, valoren;
+  tables::ReferenceTables refs();
+};
+
+enum class Case { kWorst, kTypical };
+
+// Tables of their full room, every text as long as its capacity allows.
+Tables Make(Case c);
+
+// The example data set, as the program would load it; false when its files
+// are not there.
+bool LoadExamples(Tables& t);
+
+// The key comparisons one list run makes on `t`.
+uint64_t CountComparisons(const Tables& t);
+
+// Writes the four reference files of `t` (all 1500 records) into `dir`.
+void WriteFiles(const Tables& t, const std::filesystem::path& dir);
+
+}  // namespace bench_tables
