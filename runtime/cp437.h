@@ -3,6 +3,7 @@
 // terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ char32_t Cp437Glyph(uint8_t b);
 // is how the program's own texts are shown.
 std::string Cp437ToUtf8(std::string_view text);
 
+// The same into `out`, which must have room for three bytes per character
+// (every CP437 character is at most three bytes of UTF-8); returns the bytes
+// written. Takes no memory, so the screen works even when memory runs out.
+size_t Cp437ToUtf8(const uint8_t* text, size_t size, char* out);
+
 // `text` as UTF-8 with every byte drawn as its glyph, control bytes included;
 // for showing file contents.
 std::string Cp437GlyphsToUtf8(std::string_view text);
@@ -29,5 +35,7 @@ int UnicodeToCp437(char32_t c);
 
 // Appends `c` to `out` in UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
+// Writes `c` in UTF-8 to `out` (room for four bytes); returns the bytes written.
+size_t PutUtf8(char32_t c, char* out);
 
 }  // namespace runtime

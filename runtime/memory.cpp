@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "runtime/console.h"
 
@@ -18,16 +19,29 @@ std::string RuntimeErrorLine(int code, uintptr_t offset) {
   return line;
 }
 
+namespace {
+
+[[noreturn]] void StopOutOfMemory(void* return_address) {
+  constexpr int kOutOfMemory = 203;
+  uintptr_t offset = reinterpret_cast<uintptr_t>(return_address) -
+                     reinterpret_cast<uintptr_t>(&__executable_start);
+  EndProgram(kOutOfMemory, RuntimeErrorLine(kOutOfMemory, offset));
+}
+
+[[noreturn]] __attribute__((noinline)) void OnNewFailed() {
+  StopOutOfMemory(__builtin_return_address(0));
+}
+
+}  // namespace
+
 __attribute__((noinline)) void* AllocateBlock(size_t size) {
   void* block = std::malloc(size);
-  if (block == nullptr) {
-    auto caller = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
-    constexpr int kOutOfMemory = 203;
-    EndProgram(
-        kOutOfMemory,
-        RuntimeErrorLine(kOutOfMemory, caller - reinterpret_cast<uintptr_t>(&__executable_start)));
-  }
+  if (block == nullptr) StopOutOfMemory(__builtin_return_address(0));
   return block;
+}
+
+void StopWhenNewFails() {
+  std::set_new_handler(OnNewFailed);
 }
 
 }  // namespace runtime

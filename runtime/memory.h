@@ -16,6 +16,10 @@ inline constexpr size_t kMaxBlockSize = 64500;
 // the start of the program's code, and exit status 203.
 void* AllocateBlock(size_t size);
 
+// Makes any other request for memory that fails (a line being formatted, say)
+// stop the program the same way, instead of ending it uncleanly.
+void StopWhenNewFails();
+
 // The runtime error line for a failed request returning to `offset`.
 std::string RuntimeErrorLine(int code, uintptr_t offset);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "runtime/console.h"
+#include "runtime/memory.h"
 #include "runtime/printer.h"
 
 namespace runtime {
@@ -13,6 +14,7 @@ void StartRuntime() {
     std::fputs("titlelist: no terminal: start it from a terminal window or console\n", stderr);
     std::exit(1);
   }
+  StopWhenNewFails();
   OpenPrinter();
   SetUpConsole();
 }

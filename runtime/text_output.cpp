@@ -38,9 +38,8 @@ void HandOver(TextOutput& out) {
   if (size == 0) return;
   int error;
   if (out.convert_to_utf8) {
-    std::string utf8 =
-        Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(out.buffer), size));
-    error = WriteAll(out.fd, utf8.data(), utf8.size());
+    char utf8[kTextBufferSize * 3];
+    error = WriteAll(out.fd, utf8, Cp437ToUtf8(out.buffer, size, utf8));
   } else {
     error = WriteAll(out.fd, out.buffer, size);
   }
