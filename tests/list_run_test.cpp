@@ -320,4 +320,23 @@ TEST(ListRun, CtrlCStopsAPrintoutHeldUpByTheReaderAtOnce) {
   close(reader);
 }
 
+TEST(ListRun, ExampleDataPrintsTheCheckedPrintout) {
+  TempDir dir;
+  for (const char* name : {"KENNUNG.ZKT", "NAME.ZKT", "BRS.ZKT", "VALOREN.ZKT"}) {
+    std::filesystem::copy_file(test_support::ExamplesDir() / name, dir / name);
+  }
+  PtyRun run;
+  RunList(run, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + "Drucken...\r\n");
+  std::string printed = ReadFile(dir / "LPT1");
+  // The printout checked line by line against the data set's documented
+  // cases when it was recorded.
+  EXPECT_EQ(printed, ReadFile(test_support::ExamplesDir() / "expected-printout"));
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1351);
+  EXPECT_EQ(printed.substr(printed.rfind('\x0F')),
+            "\x0F"
+            "1351 = ZRVL = ZKB Inhaber = 704886 = Z\x81rich\r\n");
+}
+
 }  // namespace
