@@ -11,6 +11,8 @@ PACKAGES=(
   pkg-config
   libgtest-dev
   libbenchmark-dev
+  clang
+  libclang-rt-dev
   libcairo2-dev
   fonts-dejavu-core
   dpkg-dev
