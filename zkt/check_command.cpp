@@ -1,0 +1,297 @@
+// zkt check: what titlelist would do in a folder, in plain words: each
+// reference file and what its load would take from it, the printer, how many
+// titles would be printed, and for every title that gets no line which
+// lookup table lacks its key.
+
+#include <dirent.h>
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "listing/title_list.h"
+#include "runtime/cp437.h"
+#include "runtime/error_status.h"
+#include "runtime/printer.h"
+#include "zkt/commands.h"
+#include "zkt/folder.h"
+#include "zkt/text_table.h"
+
+namespace zkt {
+namespace {
+
+constexpr char kHelp[] = R"(Usage: zkt check [DIR]
+
+Tells what titlelist would do in DIR (the current folder if none is given):
+for each of KENNUNG.ZKT, NAME.ZKT, BRS.ZKT and VALOREN.ZKT whether it is
+found (in any case) or why not (missing, not readable, not a regular file),
+its size, the blocks and whole records its load would take and the bytes it
+would ignore; what the printer LPT1 is; how many of the 1360 titles would be
+printed, and for each title without a line which lookup table lacks its key;
+and the length bytes above their table's capacity. Nothing is changed.
+
+Exit status: 0 when a run would print every one of the 1360 titles, 1
+otherwise, 2 on a bad command line.
+
+Options:
+  -h, --help   show this help
+)";
+
+using tables::kLoadOrder;
+
+std::string Plural(size_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+void Say(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// The folder entry the load would open for `name`: the name itself, else the
+// first entry in byte order equal to it ignoring case; empty if none.
+std::string EntryFor(const char* name) {
+  struct stat st {};
+  if (lstat(name, &st) == 0) return name;
+  std::string found;
+  if (DIR* dir = opendir(".")) {
+    while (dirent* entry = readdir(dir)) {
+      if (strcasecmp(entry->d_name, name) == 0 && (found.empty() || found > entry->d_name)) {
+        found = entry->d_name;
+      }
+    }
+    closedir(dir);
+  }
+  return found;
+}
+
+// Why the file of a failed load could not be used, in words.
+std::string WhyNotLoaded(const tables::TableSpec& spec, const tables::FileLoad& load) {
+  if (!load.opened_name.empty()) {
+    return "could not be read (" +
+           std::string(load.error == runtime::kErrorShortRead ? "it ended early"
+                                                              : std::strerror(load.error)) +
+           ")";
+  }
+  std::string entry = EntryFor(spec.file_name);
+  if (entry.empty()) return "missing: no file of that name in any case";
+  std::string as = entry == spec.file_name ? "" : " (as " + entry + ")";
+  struct stat st {};
+  if (stat(entry.c_str(), &st) != 0) {
+    return "not usable" + as + ": a link to something that is not there";
+  }
+  if (!S_ISREG(st.st_mode)) return "not a regular file" + as + ": it is " + KindOf(st.st_mode);
+  if (load.error == EACCES) return "not readable" + as + ": permission denied";
+  return "cannot be opened" + as + ": " + std::strerror(load.error);
+}
+
+std::string DescribeLoad(const tables::TableSpec& spec, const tables::FileLoad& load) {
+  std::string text;
+  if (load.opened_name != spec.file_name) text += "found as " + load.opened_name + ", ";
+  text += Plural(load.file_size, "byte") + ", " + Plural(load.loaded_blocks, "block") + " read: ";
+  size_t loaded = load.loaded_blocks * tables::kBlockSize;
+  size_t records = loaded / spec.record_size();
+  size_t scanned = std::min<size_t>(records, listing::kScanLimit);
+  text += records == 0 ? std::string("no whole record") : "records 1 to " + std::to_string(records);
+  if (load.file_size > loaded) text += "; " + Plural(load.file_size - loaded, "byte") + " ignored";
+  if (scanned < listing::kScanLimit) {
+    text += "\n" + std::string(15, ' ') + "records " + std::to_string(scanned + 1) +
+            " to 1360 are not in the file and read as key 0 with an empty text";
+  }
+  return text;
+}
+
+// What LPT1 is; `fails` is set when the printer surely cannot be opened.
+std::string DescribePrinter(bool& fails) {
+  fails = false;
+  const char* name = runtime::kPrinterName;
+  struct stat st {};
+  if (lstat(name, &st) != 0) {
+    if (access(".", W_OK) == 0)
+      return "not there yet: titlelist creates it as a file and prints into it";
+    fails = true;
+    return "not there, and the folder may not be written: the printer cannot be opened";
+  }
+  std::string link;
+  if (S_ISLNK(st.st_mode)) {
+    char target[PATH_MAX];
+    ssize_t n = readlink(name, target, sizeof target - 1);
+    link = "a link to " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0) + ", ";
+    if (stat(name, &st) != 0) return link + "which is not there: titlelist creates it";
+  }
+  if (S_ISDIR(st.st_mode)) {
+    fails = true;
+    return link + "a folder: the printer cannot be opened";
+  }
+  if (access(name, W_OK) != 0) {
+    fails = true;
+    return link + "may not be written: the printer cannot be opened";
+  }
+  if (S_ISREG(st.st_mode)) {
+    return link + "a file of " + Plural(static_cast<size_t>(st.st_size), "byte") +
+           ": the list is added at its end";
+  }
+  if (S_ISFIFO(st.st_mode)) {
+    return link +
+           "a named pipe: the list goes to the program that reads it; with none "
+           "reading, the printer cannot be opened";
+  }
+  return link + KindOf(st.st_mode) + ": the list is written to it";
+}
+
+struct Skipped {
+  uint16_t first, last;  // a run of titles with the same outcome
+  uint16_t key;
+  std::string name;     // UTF-8
+  std::string missing;  // the lookup tables without the key
+  bool in_file;         // the NAME record came from the file
+};
+
+std::string MissingTables(const listing::TitleMatch& match) {
+  std::string missing;
+  auto add = [&](bool absent, const char* table) {
+    if (!absent) return;
+    if (!missing.empty()) missing += ", ";
+    missing += table;
+  };
+  add(match.kennung == 0, tables::kKennungSpec.name);
+  add(match.brs == 0, tables::kBrsSpec.name);
+  add(match.valoren == 0, tables::kValorenSpec.name);
+  return missing;
+}
+
+}  // namespace
+
+int RunCheck(const Args& args) {
+  std::string dir;
+  bool options_ended = false;
+  for (const std::string& arg : args) {
+    if (!options_ended && IsHelp(arg)) {
+      std::fputs(kHelp, stdout);
+      return kExitOk;
+    } else if (!options_ended && arg == "--") {
+      options_ended = true;
+    } else if (!options_ended && IsOptionLike(arg)) {
+      throw UsageError("unknown option " + arg);
+    } else if (dir.empty()) {
+      dir = arg;
+    } else {
+      throw UsageError("give one folder only");
+    }
+  }
+  tables::TableFiles files;
+  EnterFolderAndLoad(dir.empty() ? "." : dir, files);
+  char cwd[PATH_MAX];
+  Say("Folder " + std::string(getcwd(cwd, sizeof cwd) ? cwd : dir) + "\n\n");
+
+  std::vector<std::string> failed;
+  for (size_t i = 0; i < 4; ++i) {
+    const tables::TableSpec& spec = *kLoadOrder[i];
+    const tables::FileLoad& load = files.loads[i];
+    if (load.error != 0) failed.push_back(spec.file_name);
+    Say(PadRight(spec.file_name, 13) +
+        (load.error == 0 ? DescribeLoad(spec, load) : WhyNotLoaded(spec, load)) + "\n");
+  }
+  bool printer_fails = false;
+  Say(PadRight(runtime::kPrinterName, 13) + DescribePrinter(printer_fails) + "\n\n");
+
+  if (!failed.empty()) {
+    std::string names;
+    for (size_t i = 0; i < failed.size(); ++i) {
+      names += (i == 0 ? "" : i + 1 == failed.size() ? " and " : ", ") + failed[i];
+    }
+    Say("Nothing would be printed: " + names +
+        " cannot be loaded, and once a load fails titlelist prints nothing at all.\n");
+    return kExitBadData;
+  }
+
+  tables::ReferenceTables t = files.view();
+  size_t name_records =
+      files.loads[1].loaded_blocks * tables::kBlockSize / tables::kNameSpec.record_size();
+  // Which records of each table a printed line shows, for the length report.
+  std::vector<bool> used[4];
+  for (std::vector<bool>& u : used) u.assign(listing::kScanLimit + 1, false);
+  std::vector<Skipped> skipped;
+  size_t printed = 0, skipped_titles = 0;
+  for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
+    listing::TitleMatch match = listing::JoinTitle(t, title);
+    if (match.complete()) {
+      ++printed;
+      used[0][match.kennung] = used[1][title] = used[2][match.brs] = used[3][match.valoren] = true;
+      continue;
+    }
+    ++skipped_titles;
+    const uint8_t* record = tables::RecordAt(t.name, tables::kNameSpec.record_size(), title);
+    Skipped s{title,
+              title,
+              tables::RecordKey(record, tables::kNameSpec.capacity),
+              runtime::Cp437GlyphsToUtf8(
+                  std::string_view(reinterpret_cast<const char*>(record + 1),
+                                   std::min<size_t>(record[0], tables::kNameSpec.capacity))),
+              MissingTables(match),
+              title <= name_records};
+    // Titles past the end of the file all read alike: one row for the run.
+    if (!s.in_file && !skipped.empty() && !skipped.back().in_file &&
+        skipped.back().last + 1 == title && skipped.back().missing == s.missing) {
+      skipped.back().last = title;
+    } else {
+      skipped.push_back(std::move(s));
+    }
+  }
+
+  if (printer_fails)
+    Say("Nothing would be printed: the printer LPT1 cannot be opened.\nOnce it can: ");
+  if (printed == listing::kScanLimit) {
+    Say("All 1360 titles would be printed.\n");
+  } else {
+    Say(std::to_string(printed) + " of the 1360 titles would be printed; " +
+        std::to_string(skipped_titles) + (skipped_titles == 1 ? " gets" : " get") + " no line.\n");
+  }
+
+  if (!skipped.empty()) {
+    Say("\nTitles without a line, and the lookup tables that lack their key:\n");
+    Say(PadLeft("title", 11) + "  " + PadLeft("key", 5) + "  " + PadRight("name", 40) +
+        "  missing from\n");
+    for (const Skipped& s : skipped) {
+      std::string titles = s.first == s.last
+                               ? std::to_string(s.first)
+                               : std::to_string(s.first) + "-" + std::to_string(s.last);
+      std::string name = s.in_file ? s.name : "(not in the file)";
+      Say(PadLeft(titles, 11) + "  " + PadLeft(std::to_string(s.key), 5) + "  " +
+          PadRight(name, 40) + "  " + s.missing + "\n");
+    }
+  }
+
+  std::string long_texts;
+  for (size_t i = 0; i < 4; ++i) {
+    const tables::TableSpec& spec = *kLoadOrder[i];
+    const uint8_t* table = i == 0 ? t.kennung : i == 1 ? t.name : i == 2 ? t.brs : t.valoren;
+    for (size_t n = 1; n <= listing::kScanLimit; ++n) {
+      uint8_t length = tables::TextLength(tables::RecordAt(table, spec.record_size(), n));
+      if (length <= spec.capacity) continue;
+      long_texts += "  " + std::string(spec.name) + " record " + std::to_string(n) + ": length " +
+                    std::to_string(length) + ", capacity " + std::to_string(spec.capacity) +
+                    (used[i][n] ? "; a printed line runs on past the text\n"
+                                : "; not shown in any printed line\n");
+    }
+  }
+  if (!long_texts.empty()) Say("\nLength bytes above capacity:\n" + long_texts);
+
+  return printed == listing::kScanLimit && !printer_fails ? kExitOk : kExitBadData;
+}
+
+}  // namespace zkt

@@ -1,0 +1,119 @@
+#include "zkt/cli.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstring>
+
+namespace zkt {
+
+bool IsHelp(std::string_view arg) {
+  return arg == "--help" || arg == "-h";
+}
+
+bool TakeOption(const Args& args, size_t& i, std::string_view name, std::string& value) {
+  std::string_view arg = args[i];
+  if (arg == name) {
+    if (i + 1 >= args.size()) throw UsageError(std::string(name) + " needs a value");
+    value = args[++i];
+    return true;
+  }
+  if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+    value = arg.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+bool IsOptionLike(std::string_view arg) {
+  return arg.size() > 1 && arg[0] == '-';
+}
+
+std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long max) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  unsigned long value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value > max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw DataError("cannot read " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    throw DataError("cannot read " + path + ": it is a folder");
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      int error = errno;
+      close(fd);
+      throw DataError("cannot read " + path + ": " + std::strerror(error));
+    }
+  }
+  close(fd);
+  return bytes;
+}
+
+const tables::TableSpec* TableByName(std::string_view name) {
+  std::string n(name);
+  for (const tables::TableSpec* spec : tables::kLoadOrder) {
+    if (strcasecmp(n.c_str(), spec->file_name) == 0 || strcasecmp(n.c_str(), spec->name) == 0) {
+      return spec;
+    }
+  }
+  return nullptr;
+}
+
+TableLayout ChooseLayout(const std::string& table_option, const std::string& capacity_option,
+                         const std::string& path) {
+  TableLayout layout;
+  if (!table_option.empty() && !capacity_option.empty()) {
+    throw UsageError("give --table or --capacity, not both");
+  }
+  if (!table_option.empty()) {
+    const tables::TableSpec* spec = TableByName(table_option);
+    if (spec == nullptr) {
+      throw UsageError("unknown table " + table_option + " (KENNUNG, NAME, BRS or VALOREN)");
+    }
+    layout = {spec->name, spec->capacity};
+  } else {
+    std::string_view base = path;
+    if (size_t slash = base.rfind('/'); slash != std::string_view::npos) {
+      base = base.substr(slash + 1);
+    }
+    // Only the file names tell a table; a bare "name" may be any file.
+    const tables::TableSpec* spec = TableByName(base);
+    if (spec != nullptr && strcasecmp(std::string(base).c_str(), spec->file_name) == 0) {
+      layout = {spec->name, spec->capacity};
+    }
+  }
+  if (!capacity_option.empty()) {
+    std::optional<unsigned long> capacity = ParseNumber(capacity_option, 255);
+    if (!capacity || *capacity == 0) {
+      throw UsageError("--capacity must be a whole number from 1 to 255");
+    }
+    layout.capacity = *capacity;
+  }
+  if (layout.capacity == 0) {
+    throw UsageError("cannot tell the table from the name " + path +
+                     "; give --table NAME or --capacity C");
+  }
+  return layout;
+}
+
+}  // namespace zkt

@@ -1,0 +1,77 @@
+// zkt list: the title list that titlelist would print in a folder, as UTF-8
+// text on the standard output.
+//
+// Each printed line becomes one output line: the condensed-print byte at its
+// start is left out, every other byte is shown as its code page 437
+// character in UTF-8 (control bytes as their PC glyphs, so none reaches the
+// terminal), and the line ends in LF instead of CR LF.
+
+#include <cstdio>
+#include <string>
+
+#include "listing/title_list.h"
+#include "runtime/cp437.h"
+#include "zkt/commands.h"
+#include "zkt/folder.h"
+
+namespace zkt {
+namespace {
+
+constexpr char kHelp[] = R"(Usage: zkt list [DIR]
+
+Writes the title list that titlelist would print from the reference files in
+DIR (the current folder if none is given) as UTF-8 text on the standard
+output, for a preview or a pipe: one line per printed line, without the
+condensed-print byte at its start, every other byte shown as its code page
+437 character (control bytes as their PC glyphs), lines ending in LF.
+
+When a reference file cannot be loaded, titlelist prints nothing, and so
+zkt list writes nothing and ends with status 1; zkt check tells why.
+
+Options:
+  -h, --help   show this help
+)";
+
+}  // namespace
+
+int RunList(const Args& args) {
+  std::string dir;
+  bool options_ended = false;
+  for (const std::string& arg : args) {
+    if (!options_ended && IsHelp(arg)) {
+      std::fputs(kHelp, stdout);
+      return kExitOk;
+    } else if (!options_ended && arg == "--") {
+      options_ended = true;
+    } else if (!options_ended && IsOptionLike(arg)) {
+      throw UsageError("unknown option " + arg);
+    } else if (dir.empty()) {
+      dir = arg;
+    } else {
+      throw UsageError("give one folder only");
+    }
+  }
+  tables::TableFiles files;
+  EnterFolderAndLoad(dir.empty() ? "." : dir, files);
+  for (size_t i = 0; i < 4; ++i) {
+    if (files.loads[i].error != 0) {
+      throw DataError(std::string("nothing would be printed: ") + tables::kLoadOrder[i]->file_name +
+                      " cannot be loaded (zkt check tells why)");
+    }
+  }
+
+  tables::ReferenceTables t = files.view();
+  uint16_t line_number = 0;
+  std::string out;
+  for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
+    listing::TitleMatch match = listing::JoinTitle(t, title);
+    if (!match.complete()) continue;
+    std::string line = listing::FormatTitleLine(t, ++line_number, title, match);
+    out += runtime::Cp437GlyphsToUtf8(std::string_view(line).substr(1));
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return kExitOk;
+}
+
+}  // namespace zkt

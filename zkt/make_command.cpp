@@ -1,0 +1,191 @@
+// zkt make: builds a reference file from CSV on the standard input, checked
+// line by line, written to a temporary file and renamed into place so that a
+// failed build never leaves a half-written file.
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "listing/title_list.h"
+#include "tables/reference_record.h"
+#include "tables/table_files.h"
+#include "zkt/atomic_file.h"
+#include "zkt/commands.h"
+#include "zkt/csv.h"
+#include "zkt/utf8_text.h"
+
+namespace zkt {
+namespace {
+
+constexpr char kHelp[] = R"(Usage: zkt make [--table NAME | --capacity C] [--pad] OUT
+
+Builds the reference file OUT from comma-separated values on the standard
+input, one record per line in order: the key (a whole number from 0 to
+65535) and the text (UTF-8, stored in code page 437). Texts with a comma, a
+quote or a line end go in double quotes, a quote inside written twice. A
+first line that names the columns "key" and "text" (among others, which are
+then ignored, as in the output of zkt dump --csv) is a header; without it
+every line has exactly the two fields key,text. Empty lines are skipped.
+
+The table is known from OUT's name in any case (KENNUNG.ZKT, NAME.ZKT,
+BRS.ZKT, VALOREN.ZKT); give --table or --capacity for other names. Nothing
+is written when any line is wrong: a key outside 0..65535, a text longer
+than the capacity, a character code page 437 lacks, or more than 1500
+records; every such line is named on the standard error.
+
+titlelist reads whole blocks of 128 bytes only, so the last records of a
+file whose size is no multiple of 128 are never read; zkt make says so.
+
+Options:
+  --table NAME   build the table NAME (KENNUNG, NAME, BRS, VALOREN)
+  --capacity C   build records with texts of up to C characters
+  --pad          add zero bytes up to the next whole block, so that every
+                 record is read; titlelist reads them as it reads the unused
+                 rest of a table: key 0 and an empty text
+  -h, --help     show this help
+)";
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Trim(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+int RunMake(const Args& args) {
+  std::string table_option, capacity_option, path;
+  bool pad = false;
+  bool options_ended = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!options_ended && IsHelp(arg)) {
+      std::fputs(kHelp, stdout);
+      return kExitOk;
+    } else if (!options_ended && arg == "--") {
+      options_ended = true;
+    } else if (!options_ended && arg == "--pad") {
+      pad = true;
+    } else if (!options_ended && (TakeOption(args, i, "--table", table_option) ||
+                                  TakeOption(args, i, "--capacity", capacity_option))) {
+    } else if (!options_ended && IsOptionLike(arg)) {
+      throw UsageError("unknown option " + arg);
+    } else if (path.empty()) {
+      path = arg;
+    } else {
+      throw UsageError("give one output file only");
+    }
+  }
+  if (path.empty()) throw UsageError("give the file to write");
+  TableLayout layout = ChooseLayout(table_option, capacity_option, path);
+  const std::string table_name = layout.name.empty() ? "the table" : layout.name;
+
+  std::string input = ReadWholeFile("/dev/stdin");
+  if (input.starts_with("\xEF\xBB\xBF")) input.erase(0, 3);  // a byte order mark
+  std::vector<CsvRecord> records = ParseCsv(input);
+
+  // A header names the key and text columns.
+  size_t key_column = 0, text_column = 1, width = 2;
+  size_t first = 0;
+  if (!records.empty()) {
+    const std::vector<std::string>& head = records[0].fields;
+    size_t key = head.size(), text = head.size();
+    for (size_t c = 0; c < head.size(); ++c) {
+      std::string name = Lower(Trim(head[c]));
+      if (name == "key" && key == head.size()) key = c;
+      if (name == "text" && text == head.size()) text = c;
+    }
+    if (key < head.size() && text < head.size()) {
+      key_column = key, text_column = text, width = head.size();
+      first = 1;
+    }
+  }
+
+  std::vector<std::string> errors;
+  std::string file;
+  size_t count = 0;
+  for (size_t r = first; r < records.size(); ++r) {
+    const CsvRecord& record = records[r];
+    auto fail = [&](const std::string& message) {
+      errors.push_back("line " + std::to_string(record.line) + ": " + message);
+    };
+    if (record.fields.size() != width) {
+      fail(std::to_string(record.fields.size()) + " fields; each line needs " +
+           std::to_string(width) + (first == 0 ? " (key,text)" : " as in the header"));
+      continue;
+    }
+    if (++count > tables::kTableRoom) {
+      fail("more than " + std::to_string(tables::kTableRoom) + " records; " + table_name +
+           " holds " + std::to_string(tables::kTableRoom));
+      break;
+    }
+    std::string key_text = Trim(record.fields[key_column]);
+    std::optional<unsigned long> key = ParseNumber(key_text, 65535);
+    if (!key) fail("the key \"" + key_text + "\" is not a whole number from 0 to 65535");
+    std::string text, problem;
+    if (!Utf8ToCp437(record.fields[text_column], text, problem)) {
+      fail(problem);
+    } else if (text.size() > layout.capacity) {
+      fail("the text has " + std::to_string(text.size()) + " characters; " + table_name +
+           " holds at most " + std::to_string(layout.capacity));
+    }
+    if (!errors.empty()) continue;
+    std::string bytes(layout.record_size(), '\0');
+    tables::EncodeRecord(reinterpret_cast<uint8_t*>(bytes.data()), layout.capacity,
+                         static_cast<uint16_t>(*key), text);
+    file += bytes;
+  }
+  if (!errors.empty()) {
+    // The first lines in error are enough to go on with.
+    constexpr size_t kShown = 20;
+    for (size_t e = 0; e < errors.size() && e < kShown; ++e) {
+      std::fprintf(stderr, "zkt make: %s\n", errors[e].c_str());
+    }
+    if (errors.size() > kShown) {
+      std::fprintf(stderr, "zkt make: and %zu more lines in error\n", errors.size() - kShown);
+    }
+    std::fprintf(stderr, "zkt make: %s not written\n", path.c_str());
+    return kExitBadData;
+  }
+
+  const size_t records_written = file.size() / layout.record_size();
+  if (pad && file.size() % tables::kBlockSize != 0) {
+    file.append(tables::kBlockSize - file.size() % tables::kBlockSize, '\0');
+  }
+  WriteFileAtomically(path, file);
+
+  const size_t loaded_records = std::min(
+      records_written, tables::LoadedBlocks(file.size() / tables::kBlockSize, layout.table_size()) *
+                           tables::kBlockSize / layout.record_size());
+  std::printf("%s: %zu records, %zu bytes\n", path.c_str(), records_written, file.size());
+  if (loaded_records == 0 && records_written > 0) {
+    std::printf(
+        "note: titlelist reads none of the records: the file holds no whole block of "
+        "128 bytes%s\n",
+        pad ? "" : " (--pad makes them count)");
+  } else if (loaded_records < records_written) {
+    std::string lost = loaded_records + 1 == records_written
+                           ? "record " + std::to_string(records_written) + " lies"
+                           : "records " + std::to_string(loaded_records + 1) + " to " +
+                                 std::to_string(records_written) + " lie";
+    std::printf(
+        "note: titlelist reads records 1 to %zu only; %s after the last whole block of "
+        "128 bytes%s\n",
+        loaded_records, lost.c_str(),
+        pad ? " that fits in the table" : " (--pad makes them count)");
+  }
+  if (records_written > listing::kScanLimit) {
+    std::printf("note: titlelist looks at records 1 to %u only\n",
+                static_cast<unsigned>(listing::kScanLimit));
+  }
+  return kExitOk;
+}
+
+}  // namespace zkt
