@@ -17,6 +17,9 @@ targets=(
   "key_decoder_fuzz 1"
   "tables_join_fuzz 2 -max_len=1400"
 )
+optional_targets=(
+  "csv_fuzz 1"  # where the zkt tool is part of the build
+)
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz/run.sh: clang++ is missing (scripts/deps.sh installs it)" >&2
@@ -25,6 +28,10 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTITLELIST_FUZZ=ON -DTITLELIST_SANITIZE=ON -DTITLELIST_BENCH=OFF >/dev/null
+known=$(cmake --build "$build" --target help)
+for entry in "${optional_targets[@]}"; do
+  if grep -q "^${entry%% *}:" <<<"$known"; then targets+=("$entry"); fi
+done
 names=()
 parts=0
 for entry in "${targets[@]}"; do
