@@ -33,6 +33,7 @@ FileLoad LoadTableFile(const TableSpec& spec, uint8_t* table) {
   runtime::ClearErrorStatus();
   runtime::BlockFile file;
   runtime::OpenBlockFile(file, spec.file_name, kBlockSize);
+  load.open_error = runtime::ErrorStatus();
   if (file.fd >= 0) {
     load.opened_name = EntryName(file.fd);
     struct stat st {};

@@ -19,9 +19,12 @@ size_t LoadedBlocks(size_t file_blocks, size_t table_size);
 
 // What one file's load did.
 struct FileLoad {
-  // The error status its open, size query, read or close set; 0 when the
+  // The error status its open, size query, read or close left; 0 when the
   // file loaded cleanly.
   uint16_t error = 0;
+  // The error status just after the open: why the file could not be opened
+  // (the steps after a failed open set their own codes over it).
+  uint16_t open_error = 0;
   // The folder entry that was opened (the name may differ in case from the
   // table's file name); empty when the open failed.
   std::string opened_name;

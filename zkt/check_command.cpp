@@ -95,8 +95,8 @@ std::string WhyNotLoaded(const tables::TableSpec& spec, const tables::FileLoad& 
     return "not usable" + as + ": a link to something that is not there";
   }
   if (!S_ISREG(st.st_mode)) return "not a regular file" + as + ": it is " + KindOf(st.st_mode);
-  if (load.error == EACCES) return "not readable" + as + ": permission denied";
-  return "cannot be opened" + as + ": " + std::strerror(load.error);
+  if (load.open_error == EACCES) return "not readable" + as + ": permission denied";
+  return "cannot be opened" + as + ": " + std::strerror(load.open_error);
 }
 
 std::string DescribeLoad(const tables::TableSpec& spec, const tables::FileLoad& load) {
@@ -161,16 +161,36 @@ struct Skipped {
   bool in_file;         // the NAME record came from the file
 };
 
-std::string MissingTables(const listing::TitleMatch& match) {
+// The whole records of a table that its file supplied.
+size_t RecordsLoaded(const tables::TableSpec& spec, const tables::FileLoad& load) {
+  return load.loaded_blocks * tables::kBlockSize / spec.record_size();
+}
+
+// The lookup tables that lack `key` among their first 1360 records, each
+// with the record past 1360 that holds it, if one does.
+std::string MissingTables(const tables::TableFiles& files, const listing::TitleMatch& match,
+                          uint16_t key) {
   std::string missing;
-  auto add = [&](bool absent, const char* table) {
+  auto add = [&](bool absent, size_t index) {
     if (!absent) return;
+    const tables::TableSpec& spec = *kLoadOrder[index];
     if (!missing.empty()) missing += ", ";
-    missing += table;
+    missing += spec.name;
+    const std::vector<uint8_t>& table = index == 0   ? files.kennung
+                                        : index == 2 ? files.brs
+                                                     : files.valoren;
+    size_t records = std::min(RecordsLoaded(spec, files.loads[index]), tables::kTableRoom);
+    for (size_t n = listing::kScanLimit + 1; n <= records; ++n) {
+      if (tables::RecordKey(tables::RecordAt(table.data(), spec.record_size(), n), spec.capacity) ==
+          key) {
+        missing += " (only at record " + std::to_string(n) + ", past 1360)";
+        break;
+      }
+    }
   };
-  add(match.kennung == 0, tables::kKennungSpec.name);
-  add(match.brs == 0, tables::kBrsSpec.name);
-  add(match.valoren == 0, tables::kValorenSpec.name);
+  add(match.kennung == 0, 0);
+  add(match.brs == 0, 2);
+  add(match.valoren == 0, 3);
   return missing;
 }
 
@@ -220,8 +240,7 @@ int RunCheck(const Args& args) {
   }
 
   tables::ReferenceTables t = files.view();
-  size_t name_records =
-      files.loads[1].loaded_blocks * tables::kBlockSize / tables::kNameSpec.record_size();
+  size_t name_records = RecordsLoaded(tables::kNameSpec, files.loads[1]);
   // Which records of each table a printed line shows, for the length report.
   std::vector<bool> used[4];
   for (std::vector<bool>& u : used) u.assign(listing::kScanLimit + 1, false);
@@ -236,13 +255,14 @@ int RunCheck(const Args& args) {
     }
     ++skipped_titles;
     const uint8_t* record = tables::RecordAt(t.name, tables::kNameSpec.record_size(), title);
+    uint16_t key = tables::RecordKey(record, tables::kNameSpec.capacity);
     Skipped s{title,
               title,
-              tables::RecordKey(record, tables::kNameSpec.capacity),
+              key,
               runtime::Cp437GlyphsToUtf8(
                   std::string_view(reinterpret_cast<const char*>(record + 1),
                                    std::min<size_t>(record[0], tables::kNameSpec.capacity))),
-              MissingTables(match),
+              MissingTables(files, match, key),
               title <= name_records};
     // Titles past the end of the file all read alike: one row for the run.
     if (!s.in_file && !skipped.empty() && !skipped.back().in_file &&

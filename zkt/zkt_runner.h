@@ -1,0 +1,26 @@
+// For the zkt tests: runs the real zkt binary as a user does, with
+// arguments, a standard input and a folder to start in, and collects its
+// standard output, standard error and exit status. Every run is bounded in
+// time: one that has not ended after the time-out is killed and fails the
+// test.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zkt_test {
+
+struct ZktRun {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+};
+
+ZktRun RunZkt(const std::vector<std::string>& args, std::string_view input = {},
+              const std::filesystem::path& cwd = {},
+              std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+}  // namespace zkt_test
