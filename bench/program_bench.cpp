@@ -78,6 +78,24 @@ void BM_WholeProgram(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The program's start and end alone: --version answers before the terminal,
+// the printer or any file is touched.
+void BM_ProgramStartOnly(benchmark::State& state) {
+  Folder folder;
+  Options options;
+  options.cwd = folder.dir.path.string();
+  options.args = {"--version"};
+  for (auto _ : state) {
+    PtyRun run;
+    Start(run, TitlelistPath(), options);
+    if (!WaitForEnd(run) || run.status != 0) {
+      state.SkipWithError("the program did not end normally");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_ProgramStartOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_CatFloor(benchmark::State& state) {
   Folder folder;
   Options options;
