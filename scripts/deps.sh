@@ -14,6 +14,7 @@ PACKAGES=(
   clang
   libclang-rt-dev
   libcairo2-dev
+  libfontconfig-dev
   fonts-dejavu-core
   dpkg-dev
   file

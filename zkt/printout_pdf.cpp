@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <map>
@@ -58,9 +59,7 @@ unsigned long GlyphIndex(cairo_scaled_font_t* font, char32_t ch) {
   return index;
 }
 
-}  // namespace
-
-std::string RenderPrintoutPdf(const std::vector<PrintedPage>& pages) {
+std::string Render(const std::vector<PrintedPage>& pages) {
   std::string pdf;
   CairoPtr<cairo_surface_t> surface(
       cairo_pdf_surface_create_for_stream(AppendToString, &pdf, kPageWidth, kPageHeight));
@@ -124,6 +123,20 @@ std::string RenderPrintoutPdf(const std::vector<PrintedPage>& pages) {
                     cairo_status_to_string(cairo_surface_status(surface.get())));
   }
   return pdf;
+}
+
+}  // namespace
+
+std::string RenderPrintoutPdf(const std::vector<PrintedPage>& pages) {
+  struct ReleaseFontCaches {
+    // cairo and fontconfig keep their font caches until the process ends;
+    // giving them back keeps leak checkers quiet about memory that is ours.
+    ~ReleaseFontCaches() {
+      cairo_debug_reset_static_data();
+      FcFini();
+    }
+  } release;
+  return Render(pages);
 }
 
 }  // namespace zkt
