@@ -121,7 +121,15 @@ struct Fixture {
 };
 
 Fixture& TheFixture() {
-  static Fixture* fixture = new Fixture;
+  static Fixture* fixture = [] {
+    auto* f = new Fixture;
+    // The fuzzer ends with exit(): take the reference files and their folder along.
+    std::atexit([] {
+      for (const TableSpec* spec : tables::kLoadOrder) unlink(TheFixture().PathOf(*spec).c_str());
+      rmdir(TheFixture().dir.c_str());
+    });
+    return f;
+  }();
   return *fixture;
 }
 
