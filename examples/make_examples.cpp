@@ -43,51 +43,18 @@ struct RowError {
   std::string message;
 };
 
-// Decodes one UTF-8 character at `pos`, advancing it; nullopt for a malformed
-// sequence (overlong forms and surrogates included).
-std::optional<char32_t> DecodeUtf8(std::string_view s, size_t& pos) {
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
-  uint8_t lead = byte(pos);
-  size_t extra;
-  char32_t c;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    c = lead & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (pos + extra >= s.size()) return std::nullopt;
-  for (size_t i = 1; i <= extra; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (byte(pos + i) & 0x3F);
-  }
-  static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-  if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  pos += extra + 1;
-  return c;
-}
-
 // The cell as CP437 bytes; printable characters only, since the text goes
 // straight to the printer.
 std::string ToCp437(std::string_view cell, std::string_view column) {
   std::string out;
   size_t pos = 0;
   while (pos < cell.size()) {
-    std::optional<char32_t> c = DecodeUtf8(cell, pos);
-    if (!c) throw RowError{std::string(column) + ": not valid UTF-8"};
-    int b = runtime::UnicodeToCp437(*c);
+    long c = runtime::DecodeUtf8(cell, pos);
+    if (c < 0) throw RowError{std::string(column) + ": not valid UTF-8"};
+    int b = runtime::UnicodeToCp437(static_cast<char32_t>(c));
     if (b < 0x20 || b == 0x7F) {
       std::ostringstream msg;
-      msg << column << ": character U+" << std::hex << std::uppercase << static_cast<uint32_t>(*c)
+      msg << column << ": character U+" << std::hex << std::uppercase << static_cast<uint32_t>(c)
           << " is not a printable code page 437 character";
       throw RowError{msg.str()};
     }

@@ -35,8 +35,8 @@ uint16_t FindKey(const uint8_t* table, const tables::TableSpec& spec, uint16_t k
 }
 
 TitleMatch JoinTitle(const tables::ReferenceTables& t, uint16_t title) {
-  uint16_t key = tables::RecordKey(RecordAt(t.name, kNameSpec.record_size(), title),
-                                   kNameSpec.capacity);
+  uint16_t key =
+      tables::RecordKey(RecordAt(t.name, kNameSpec.record_size(), title), kNameSpec.capacity);
   TitleMatch match;
   match.valoren = FindKey(t.valoren, kValorenSpec, key);
   match.kennung = FindKey(t.kennung, kKennungSpec, key);
@@ -44,8 +44,8 @@ TitleMatch JoinTitle(const tables::ReferenceTables& t, uint16_t title) {
   return match;
 }
 
-std::string FormatTitleLine(const tables::ReferenceTables& t, uint16_t line_number,
-                            uint16_t title, const TitleMatch& match) {
+std::string FormatTitleLine(const tables::ReferenceTables& t, uint16_t line_number, uint16_t title,
+                            const TitleMatch& match) {
   std::string line(1, kCondensedPrint);
   std::string number = std::to_string(line_number);
   line.append(number.size() < 4 ? 4 - number.size() : 0, ' ');

@@ -33,6 +33,14 @@ std::string Cp437GlyphsToUtf8(std::string_view text);
 // range are not mapped back.
 int UnicodeToCp437(char32_t c);
 
+// Decodes the UTF-8 character at `pos` and moves past it; -1 when the bytes
+// there are not well-formed UTF-8 (overlong forms and surrogates included).
+long DecodeUtf8(std::string_view s, size_t& pos);
+
+// Converts `utf8` into `cp437`. Returns false, with `problem` saying why, when
+// the text is not valid UTF-8 or holds a character code page 437 lacks.
+bool Utf8ToCp437(std::string_view utf8, std::string& cp437, std::string& problem);
+
 // Appends `c` to `out` in UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
 // Writes `c` in UTF-8 to `out` (room for four bytes); returns the bytes written.

@@ -12,6 +12,7 @@ using State = KeyDecoder::State;
 constexpr size_t kMaxSequence = 32;
 
 constexpr uint8_t kEsc = 27;
+constexpr uint8_t kCtrlAtScanCode = 3;
 constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79, kPgUp = 73,
                   kPgDn = 81, kIns = 82, kDel = 83, kCenter = 76, kF1 = 59, kF6 = 64, kF11 = 133,
                   kF12 = 134, kShiftTab = 15;
@@ -140,6 +141,10 @@ void FeedKeyByte(KeyDecoder& d, uint8_t b) {
     case State::kGround:
       if (b == kEsc) {
         d.state = State::kEsc;
+      } else if (b == 0) {
+        // Ctrl-@ (Ctrl-Space): a code of 0 is the first half of a key
+        // without a character, so it reads as the PC keyboard gave it, 0 3.
+        PushKeyWithoutCharacter(d, kCtrlAtScanCode);
       } else {
         Push(d, b);
       }

@@ -45,7 +45,9 @@ TEST_P(KeyDecoderTest, GivesTheCodesAKeyboardWould) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyDecoderTest,
     testing::Values(Case{"plain_bytes", "a\r\x03\x1a\n", {'a', 13, 3, 26, 10}},
-                    Case{"lone_esc", "\x1b", {27}}, Case{"esc_twice", "\x1b\x1b", {27, 27}},
+                    Case{"lone_esc", "\x1b", {27}},
+                    Case{"ctrl_at", std::string("\0x", 2), {0, 3, 'x'}},
+                    Case{"esc_twice", "\x1b\x1b", {27, 27}},
                     Case{"cursor_keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {0, 72, 0, 80, 0, 77, 0, 75}},
                     Case{"ss3_cursor_home_end", "\x1bOA\x1bOH\x1bOF", {0, 72, 0, 71, 0, 79}},
                     Case{"tilde_keys",

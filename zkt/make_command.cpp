@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "listing/title_list.h"
+#include "runtime/cp437.h"
 #include "tables/reference_record.h"
 #include "tables/table_files.h"
 #include "zkt/atomic_file.h"
 #include "zkt/commands.h"
 #include "zkt/csv.h"
-#include "zkt/utf8_text.h"
 
 namespace zkt {
 namespace {
@@ -130,7 +130,7 @@ int RunMake(const Args& args) {
     std::optional<unsigned long> key = ParseNumber(key_text, 65535);
     if (!key) fail("the key \"" + key_text + "\" is not a whole number from 0 to 65535");
     std::string text, problem;
-    if (!Utf8ToCp437(record.fields[text_column], text, problem)) {
+    if (!runtime::Utf8ToCp437(record.fields[text_column], text, problem)) {
       fail(problem);
     } else if (text.size() > layout.capacity) {
       fail("the text has " + std::to_string(text.size()) + " characters; " + table_name +
