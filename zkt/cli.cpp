@@ -15,6 +15,16 @@ bool IsHelp(std::string_view arg) {
   return arg == "--help" || arg == "-h";
 }
 
+namespace {
+
+// True for an argument that looks like an option ("-x", "--x"); "-" alone
+// is a name.
+bool IsOptionLike(std::string_view arg) {
+  return arg.size() > 1 && arg[0] == '-';
+}
+
+// If args[i] is the option `name`, as "NAME VALUE" or "NAME=VALUE", stores the
+// value, moves `i` past it and returns true.
 bool TakeOption(const Args& args, size_t& i, std::string_view name, std::string& value) {
   std::string_view arg = args[i];
   if (arg == name) {
@@ -29,8 +39,61 @@ bool TakeOption(const Args& args, size_t& i, std::string_view name, std::string&
   return false;
 }
 
-bool IsOptionLike(std::string_view arg) {
-  return arg.size() > 1 && arg[0] == '-';
+}  // namespace
+
+bool CommandLine::has(std::string_view flag) const {
+  for (const std::string& f : flags) {
+    if (f == flag) return true;
+  }
+  return false;
+}
+
+std::string CommandLine::value(std::initializer_list<std::string_view> names) const {
+  for (std::string_view name : names) {
+    for (const auto& [option, value] : values) {
+      if (option == name) return value;
+    }
+  }
+  return "";
+}
+
+CommandLine ParseCommandLine(const Args& args, std::initializer_list<std::string_view> flags,
+                             std::initializer_list<std::string_view> valued, size_t max_operands,
+                             std::string_view too_many) {
+  CommandLine line;
+  bool options_ended = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || !IsOptionLike(arg)) {
+      if (line.operands.size() == max_operands) throw UsageError(std::string(too_many));
+      line.operands.push_back(arg);
+      continue;
+    }
+    if (IsHelp(arg)) {
+      line.help = true;
+      return line;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    bool known = false;
+    for (std::string_view flag : flags) {
+      if (arg == flag) {
+        line.flags.push_back(arg);
+        known = true;
+      }
+    }
+    for (std::string_view name : valued) {
+      std::string value;
+      if (!known && TakeOption(args, i, name, value)) {
+        line.values.emplace_back(name, value);
+        known = true;
+      }
+    }
+    if (!known) throw UsageError("unknown option " + arg);
+  }
+  return line;
 }
 
 std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long max) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tables/reference_record.h"
@@ -29,15 +30,28 @@ struct DataError : std::runtime_error {
 
 using Args = std::vector<std::string>;
 
+// -h or --help.
 bool IsHelp(std::string_view arg);
 
-// If args[i] is the option `name`, as "NAME VALUE" or "NAME=VALUE", stores the
-// value, moves `i` past it and returns true. A missing value is a usage error.
-bool TakeOption(const Args& args, size_t& i, std::string_view name, std::string& value);
+// One subcommand's command line taken apart.
+struct CommandLine {
+  bool help = false;                  // -h or --help: show the help, nothing else
+  std::vector<std::string> operands;  // the names given, in order
+  std::vector<std::string> flags;     // the flags given
+  std::vector<std::pair<std::string, std::string>> values;  // option, value
 
-// True for an argument that looks like an option ("-x", "--x"); "-" alone
-// is a name.
-bool IsOptionLike(std::string_view arg);
+  bool has(std::string_view flag) const;
+  // The value of the first of `names` given, or "" when none was.
+  std::string value(std::initializer_list<std::string_view> names) const;
+};
+
+// Takes `args` apart: `flags` stand alone, `valued` options take a value
+// ("NAME VALUE" or "NAME=VALUE"), "--" ends the options. An unknown option, a
+// missing value, or more than `max_operands` names is a UsageError; for too
+// many names it says `too_many`.
+CommandLine ParseCommandLine(const Args& args, std::initializer_list<std::string_view> flags,
+                             std::initializer_list<std::string_view> valued, size_t max_operands,
+                             std::string_view too_many);
 
 // A whole decimal number from 0 to `max`, nothing else around it.
 std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long max);

@@ -57,28 +57,16 @@ void Write(const std::string& text) {
 }  // namespace
 
 int RunDump(const Args& args) {
-  bool csv = false;
-  std::string table_option, capacity_option, path;
-  bool options_ended = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!options_ended && IsHelp(arg)) {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    } else if (!options_ended && arg == "--") {
-      options_ended = true;
-    } else if (!options_ended && arg == "--csv") {
-      csv = true;
-    } else if (!options_ended && (TakeOption(args, i, "--table", table_option) ||
-                                  TakeOption(args, i, "--capacity", capacity_option))) {
-    } else if (!options_ended && IsOptionLike(arg)) {
-      throw UsageError("unknown option " + arg);
-    } else if (path.empty()) {
-      path = arg;
-    } else {
-      throw UsageError("give one file only");
-    }
+  CommandLine command =
+      ParseCommandLine(args, {"--csv"}, {"--table", "--capacity"}, 1, "give one file only");
+  if (command.help) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
   }
+  const bool csv = command.has("--csv");
+  const std::string table_option = command.value({"--table"});
+  const std::string capacity_option = command.value({"--capacity"});
+  const std::string path = command.operands.empty() ? "" : command.operands[0];
   if (path.empty()) throw UsageError("give the file to show");
   TableLayout layout = ChooseLayout(table_option, capacity_option, path);
   std::string bytes = ReadWholeFile(path);

@@ -35,22 +35,12 @@ Options:
 }  // namespace
 
 int RunList(const Args& args) {
-  std::string dir;
-  bool options_ended = false;
-  for (const std::string& arg : args) {
-    if (!options_ended && IsHelp(arg)) {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    } else if (!options_ended && arg == "--") {
-      options_ended = true;
-    } else if (!options_ended && IsOptionLike(arg)) {
-      throw UsageError("unknown option " + arg);
-    } else if (dir.empty()) {
-      dir = arg;
-    } else {
-      throw UsageError("give one folder only");
-    }
+  CommandLine line = ParseCommandLine(args, {}, {}, 1, "give one folder only");
+  if (line.help) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
   }
+  const std::string dir = line.operands.empty() ? "" : line.operands[0];
   tables::TableFiles files;
   EnterFolderAndLoad(dir.empty() ? "." : dir, files);
   for (size_t i = 0; i < 4; ++i) {

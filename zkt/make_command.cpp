@@ -61,28 +61,16 @@ std::string Trim(const std::string& text) {
 }  // namespace
 
 int RunMake(const Args& args) {
-  std::string table_option, capacity_option, path;
-  bool pad = false;
-  bool options_ended = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!options_ended && IsHelp(arg)) {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    } else if (!options_ended && arg == "--") {
-      options_ended = true;
-    } else if (!options_ended && arg == "--pad") {
-      pad = true;
-    } else if (!options_ended && (TakeOption(args, i, "--table", table_option) ||
-                                  TakeOption(args, i, "--capacity", capacity_option))) {
-    } else if (!options_ended && IsOptionLike(arg)) {
-      throw UsageError("unknown option " + arg);
-    } else if (path.empty()) {
-      path = arg;
-    } else {
-      throw UsageError("give one output file only");
-    }
+  CommandLine line =
+      ParseCommandLine(args, {"--pad"}, {"--table", "--capacity"}, 1, "give one output file only");
+  if (line.help) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
   }
+  const bool pad = line.has("--pad");
+  const std::string table_option = line.value({"--table"});
+  const std::string capacity_option = line.value({"--capacity"});
+  const std::string path = line.operands.empty() ? "" : line.operands[0];
   if (path.empty()) throw UsageError("give the file to write");
   TableLayout layout = ChooseLayout(table_option, capacity_option, path);
   const std::string table_name = layout.name.empty() ? "the table" : layout.name;

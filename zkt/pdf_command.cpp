@@ -30,25 +30,14 @@ Options:
 }  // namespace
 
 int RunPdf(const Args& args) {
-  std::string input, output;
-  bool options_ended = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!options_ended && IsHelp(arg)) {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    } else if (!options_ended && arg == "--") {
-      options_ended = true;
-    } else if (!options_ended &&
-               (TakeOption(args, i, "-o", output) || TakeOption(args, i, "--output", output))) {
-    } else if (!options_ended && IsOptionLike(arg)) {
-      throw UsageError("unknown option " + arg);
-    } else if (input.empty()) {
-      input = arg;
-    } else {
-      throw UsageError("give one printer file only");
-    }
+  CommandLine line =
+      ParseCommandLine(args, {}, {"-o", "--output"}, 1, "give one printer file only");
+  if (line.help) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
   }
+  const std::string output = line.value({"-o", "--output"});
+  std::string input = line.operands.empty() ? "" : line.operands[0];
   if (output.empty()) throw UsageError("give the PDF to write with -o OUT.pdf");
   if (input.empty()) input = "LPT1";
   std::string bytes = ReadWholeFile(input == "-" ? "/dev/stdin" : input);
