@@ -1,7 +1,8 @@
 // Feeds the key decoder arbitrary byte streams with arbitrary arrival gaps
 // and checks what the key reader relies on:
 //
-// - one event (a byte, or a gap) completes at most three codes, so the
+// - one event (a byte, or a gap) completes at most four codes (a byte that
+//   breaks a sequence ends it as a key, then is a key itself), so the
 //   decoder's queue of eight never overflows when codes are taken after each;
 // - a gap always leaves the decoder with no sequence open;
 // - every 0 comes with its second code, from the same event;
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       runtime::FeedKeyByte(d, byte);
     }
-    Check(d.count <= 3, "one event completed more than three codes", i);
+    Check(d.count <= 4, "one event completed more than four codes", i);
 
     codes.clear();
     while (runtime::HasKeyCode(d)) codes.push_back(runtime::TakeKeyCode(d));

@@ -18,7 +18,9 @@ constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEn
                   kF12 = 134, kShiftTab = 15;
 
 void Push(KeyDecoder& d, uint8_t code) {
-  if (d.count == sizeof d.queue) return;  // cannot happen: one byte adds at most three codes
+  // Cannot happen while the reader takes the codes after each byte: one byte
+  // completes at most four (a sequence it breaks, then its own key).
+  if (d.count == sizeof d.queue) return;
   d.queue[(d.head + d.count) % sizeof d.queue] = code;
   ++d.count;
 }
