@@ -55,8 +55,6 @@ void OnBreakRequest(int) {
   _exit(kBreakRequestStatus);
 }
 
-void OnStop(int);
-
 void InstallHandler(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
@@ -83,6 +81,19 @@ void OnContinue(int) {
   if (g_raw && tcgetpgrp(g_tty) == getpgrp()) tcsetattr(g_tty, TCSANOW, &g_active);
   errno = saved_errno;
 }
+
+// Keeps SIGCONT, whose handler puts g_active into effect, away while g_active
+// is being changed.
+struct ContinueBlocked {
+  sigset_t old;
+  ContinueBlocked() {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGCONT);
+    sigprocmask(SIG_BLOCK, &block, &old);
+  }
+  ~ContinueBlocked() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
 
 [[noreturn]] void ExitProgram(int status) {
   RestoreTerminal();
@@ -144,22 +155,14 @@ void SetUpConsole() {
   InstallHandler(SIGTSTP, OnStop);
   InstallHandler(SIGCONT, OnContinue);
 
-  sigset_t block, old;
-  sigemptyset(&block);
-  sigaddset(&block, SIGCONT);
-  sigprocmask(SIG_BLOCK, &block, &old);
+  ContinueBlocked blocked;
   EnterRawMode();
-  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void EnableInterruptKey() {
-  sigset_t block, old;
-  sigemptyset(&block);
-  sigaddset(&block, SIGCONT);
-  sigprocmask(SIG_BLOCK, &block, &old);
+  ContinueBlocked blocked;
   g_active.c_cc[VINTR] = g_saved.c_cc[VINTR] != _POSIX_VDISABLE ? g_saved.c_cc[VINTR] : kCtrlC;
   EnterRawMode();
-  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void ClearScreen() {
