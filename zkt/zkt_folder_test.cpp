@@ -140,21 +140,29 @@ struct FolderCase {
   int printed;
   std::map<int, std::string> skipped;
   std::vector<std::string> says;   // lines or parts of lines of the report
-  bool root_reads_anyway = false;  // the case means nothing to root
+  bool root_reads_anyway = false;  // for root, BRS.ZKT becomes a write-only file instead
 };
 
 void PrintTo(const FolderCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// A file that nobody, root included, may open for reading.
+constexpr const char* kWriteOnlyFile = "/sys/bus/pci/rescan";
+
 class CheckTest : public testing::TestWithParam<FolderCase> {};
 
 TEST_P(CheckTest, TellsWhatTitlelistThenPrints) {
   const FolderCase& c = GetParam();
-  if (c.root_reads_anyway && geteuid() == 0) GTEST_SKIP() << "root reads any file";
   TempDir dir;
   WriteCompleteSet(dir.path);
   c.arrange(dir.path);
+  if (c.root_reads_anyway && geteuid() == 0) {
+    // Root may read any file, but not a write-only attribute of the kernel's.
+    if (!fs::exists(kWriteOnlyFile)) GTEST_SKIP() << "root reads any file";
+    fs::remove(dir.path / "BRS.ZKT");
+    fs::create_symlink(kWriteOnlyFile, dir.path / "BRS.ZKT");
+  }
 
   ZktRun check = RunZkt({"check", dir.path.string()});
   for (const std::string& line : c.says) {
