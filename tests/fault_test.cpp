@@ -4,62 +4,27 @@
 // Every case must end as documented, in bounded time, with the terminal
 // given back.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "runtime/block_file.h"
 #include "runtime/error_status.h"
 #include "tables/reference_record.h"
+#include "tests/list_fixture.h"
 #include "tests/pty_harness.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using namespace pty_harness;
+using namespace list_fixture;
 using test_support::ReadFile;
 using test_support::TempDir;
-using Clock = std::chrono::steady_clock;
-
-const std::string kLoadingLines =
-    "Laden der Kennungen...\r\n"
-    "Laden der Titelnamen...\r\n"
-    "Laden der Börsenplätze...\r\n"
-    "Laden der Wertpapierkennummern...\r\n";
-const std::string kPrintingLine = "Drucken...\r\n";
-
-// 1360 complete titles, every text at its full capacity: 109 bytes a line,
-// more than twice what a pipe holds.
-constexpr size_t kLineSize = 109;
-constexpr size_t kPrintoutSize = 1360 * kLineSize;
-
-void WriteFullList(const TempDir& dir) {
-  for (const tables::TableSpec* spec : tables::kLoadOrder) {
-    std::string bytes(spec->table_size(), '\0');
-    for (size_t n = 1; n <= tables::kTableRoom; ++n) {
-      std::string text(spec->capacity, static_cast<char>('A' + n % 26));
-      tables::EncodeRecord(reinterpret_cast<uint8_t*>(bytes.data()) + (n - 1) * spec->record_size(),
-                           spec->capacity, static_cast<uint16_t>(n), text);
-    }
-    test_support::WriteFile(dir / spec->file_name, bytes);
-  }
-}
-
-void StartAndPressEnter(PtyRun& run, const TempDir& dir) {
-  Options options;
-  options.cwd = dir.path.string();
-  Start(run, TitlelistPath(), options);
-  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen;
-  Type(run, "\r");
-}
 
 // The printout of the full list on a printer that works: LPT1 a plain file.
 const std::string& WorkingPrintout() {
@@ -72,51 +37,6 @@ const std::string& WorkingPrintout() {
     return ReadFile(dir / "LPT1");
   }();
   return printout;
-}
-
-// LPT1 as a named pipe whose read end is open before the program starts, so
-// that the program's open finds a reader.
-int MakePrinterPipe(const TempDir& dir) {
-  if (mkfifo((dir / "LPT1").c_str(), 0644) != 0) return -1;
-  return open((dir / "LPT1").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-}
-
-// Reads the pipe until the program closes it (by ending), `limit` bytes came
-// or ten seconds passed. After each `chunk` bytes it pauses for `pause`, as a
-// slow printer does.
-std::string ReadPrinter(int fd, size_t limit, size_t chunk = SIZE_MAX,
-                        std::chrono::milliseconds pause = {}) {
-  std::string got;
-  auto deadline = Clock::now() + std::chrono::seconds(10);
-  size_t since_pause = 0;
-  while (got.size() < limit && Clock::now() < deadline) {
-    pollfd pfd{fd, POLLIN, 0};
-    if (poll(&pfd, 1, 50) <= 0) continue;
-    char buf[4096];
-    size_t want = std::min({sizeof buf, limit - got.size(), chunk - since_pause});
-    ssize_t n = read(fd, buf, want);
-    if (n == 0) break;  // the program ended
-    if (n < 0) continue;
-    got.append(buf, static_cast<size_t>(n));
-    since_pause += static_cast<size_t>(n);
-    if (since_pause == chunk) {
-      std::this_thread::sleep_for(pause);
-      since_pause = 0;
-    }
-  }
-  return got;
-}
-
-// Waits, at most ten seconds, until the program has filled the pipe and so
-// waits in a write with nobody reading.
-bool WaitUntilPipeFull(int fd) {
-  for (auto deadline = Clock::now() + std::chrono::seconds(10); Clock::now() < deadline;) {
-    int queued = 0;
-    ioctl(fd, FIONREAD, &queued);
-    if (queued >= 60000) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 TEST(Printer, ReaderGoingAwayMidListEndsThePrintoutButNotTheRun) {

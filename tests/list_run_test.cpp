@@ -1,33 +1,26 @@
 // The whole job at a real terminal: Enter loads the four reference files from
 // the current folder and prints the title list into LPT1.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tables/reference_record.h"
+#include "tests/list_fixture.h"
 #include "tests/pty_harness.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using namespace pty_harness;
+using namespace list_fixture;
 using tables::TableSpec;
 using test_support::ReadFile;
 using test_support::TempDir;
-
-const std::string kLoadingLines =
-    "Laden der Kennungen...\r\n"
-    "Laden der Titelnamen...\r\n"
-    "Laden der Börsenplätze...\r\n"
-    "Laden der Wertpapierkennummern...\r\n";
 
 struct Record {
   uint16_t key;
@@ -64,11 +57,7 @@ void WriteData(const TempDir& dir, const Data& d) {
 
 // Starts the program in `dir`, presses Enter at the prompt and waits for the end.
 void RunList(PtyRun& run, const TempDir& dir) {
-  Options options;
-  options.cwd = dir.path.string();
-  Start(run, TitlelistPath(), options);
-  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes()));
-  Type(run, "\r");
+  StartAndPressEnter(run, dir);
   ASSERT_TRUE(WaitForExit(run));
 }
 
@@ -227,71 +216,19 @@ TEST(ListRun, PrinterThatFailsDropsEveryLineAndTheRunStillEndsWithZero) {
   EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + "Drucken...\r\n");
 }
 
-// Writes 1360 complete titles with long names: far more than a pipe holds.
-void WriteLongList(const TempDir& dir) {
-  Data d;
-  for (uint16_t n = 1; n <= 1360; ++n) {
-    d.name.push_back({n, "Ein recht langer Titelname Nummer " + std::to_string(n)});
-    d.kennung.push_back({n, "KENN"});
-    d.valoren.push_back({n, std::to_string(100000 + n)});
-    d.brs.push_back({n, "Frankfurt am Main"});
-  }
-  WriteData(dir, d);
-}
-
-// LPT1 as a named pipe, with its read end opened so the program can open it.
-int MakePrinterPipe(const TempDir& dir) {
-  mkfifo((dir / "LPT1").c_str(), 0644);
-  return open((dir / "LPT1").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-}
-
-// Waits, at most ten seconds, until the program has filled the pipe and so
-// waits in a write, well past showing "Drucken...".
-bool WaitUntilPipeFull(int fd) {
-  for (int i = 0; i < 1000; ++i) {
-    int queued = 0;
-    ioctl(fd, FIONREAD, &queued);
-    if (queued >= 60000) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// Reads the pipe until the writer closes it or `limit` passes.
-std::string ReadPipe(int fd, std::chrono::milliseconds limit) {
-  std::string got;
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  char buf[4096];
-  while (std::chrono::steady_clock::now() < deadline) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      got.append(buf, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  return got;
-}
-
 TEST(ListRun, CtrlBackslashDuringThePrintoutLetsItFinishThenBreaksOff) {
   TempDir dir;
-  WriteLongList(dir);
+  WriteFullList(dir);
   int reader = MakePrinterPipe(dir);
   ASSERT_GE(reader, 0);
   PtyRun run;
-  Options options;
-  options.cwd = dir.path.string();
-  Start(run, TitlelistPath(), options);
-  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes()));
-  Type(run, "\r");
+  StartAndPressEnter(run, dir);
   // The printout waits for the pipe to be read; the break comes now. It is
   // sent as the signal the key raises: a typed key reaches the program
   // through the terminal's own queue, possibly only after we start reading.
   ASSERT_TRUE(WaitUntilPipeFull(reader));
   kill(run.pid, SIGQUIT);
-  std::string printed = ReadPipe(reader, std::chrono::seconds(10));
+  std::string printed = ReadPrinter(reader);
   close(reader);
   ASSERT_TRUE(WaitForExit(run));
   EXPECT_EQ(run.status, 255);
@@ -302,15 +239,11 @@ TEST(ListRun, CtrlBackslashDuringThePrintoutLetsItFinishThenBreaksOff) {
 
 TEST(ListRun, CtrlCStopsAPrintoutHeldUpByTheReaderAtOnce) {
   TempDir dir;
-  WriteLongList(dir);
+  WriteFullList(dir);
   int reader = MakePrinterPipe(dir);
   ASSERT_GE(reader, 0);
   PtyRun run;
-  Options options;
-  options.cwd = dir.path.string();
-  Start(run, TitlelistPath(), options);
-  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes()));
-  Type(run, "\r");
+  StartAndPressEnter(run, dir);
   ASSERT_TRUE(WaitUntilPipeFull(reader));
   Type(run, "\x03");  // nobody reads the pipe: the program waits in a write
   ASSERT_TRUE(WaitForExit(run));

@@ -1,0 +1,41 @@
+// What the end-to-end tests of the list run share: the screen lines of a
+// run, a full list of titles to print, starting a run, and LPT1 as a named
+// pipe that the test reads (or does not read) itself.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "tests/pty_harness.h"
+#include "tests/test_support.h"
+
+namespace list_fixture {
+
+extern const std::string kLoadingLines;
+extern const std::string kPrintingLine;
+
+// 1360 complete titles, every text at its full capacity: 109 bytes a line,
+// more than twice what a pipe holds.
+inline constexpr size_t kLineSize = 109;
+inline constexpr size_t kPrintoutSize = 1360 * kLineSize;
+void WriteFullList(const test_support::TempDir& dir);
+
+// Starts the program in `dir`, waits for its prompt and presses Enter.
+void StartAndPressEnter(pty_harness::PtyRun& run, const test_support::TempDir& dir);
+
+// LPT1 as a named pipe whose read end is open before the program starts, so
+// that the program's open finds a reader. Returns the read end, or -1.
+int MakePrinterPipe(const test_support::TempDir& dir);
+
+// Waits, at most ten seconds, until the program has filled the pipe and so
+// waits in a write with nobody reading.
+bool WaitUntilPipeFull(int fd);
+
+// Reads the pipe until the program closes it (by ending), `limit` bytes came
+// or ten seconds passed. After each `chunk` bytes it pauses for `pause`, as a
+// slow printer does.
+std::string ReadPrinter(int fd, size_t limit = SIZE_MAX, size_t chunk = SIZE_MAX,
+                        std::chrono::milliseconds pause = {});
+
+}  // namespace list_fixture
