@@ -119,6 +119,20 @@ TEST_F(BlockFileTest, FileThatShrankAfterItsSizeWasTakenGivesAShortRead) {
   CloseBlockFile(file);
 }
 
+TEST_F(BlockFileTest, FileRemovedAfterItsSizeWasTakenIsStillReadWhole) {
+  WriteFile("DATA.ZKT", std::string(300, 'r'));
+  BlockFile file;
+  OpenBlockFile(file, "DATA.ZKT", 128);
+  size_t blocks = BlockFileSize(file);
+  ASSERT_EQ(unlink("DATA.ZKT"), 0);  // an open file stays readable
+  std::string got(300, '-');
+  ReadBlocks(file, got.data(), blocks);
+  EXPECT_EQ(ErrorStatus(), 0);
+  EXPECT_EQ(got, std::string(256, 'r') + std::string(44, '-'))
+      << "nothing past the blocks asked for";
+  CloseBlockFile(file);
+}
+
 TEST_F(BlockFileTest, OpeningAnOpenFileClosesItFirst) {
   WriteFile("A.ZKT", std::string(128, 'a'));
   WriteFile("B.ZKT", std::string(256, 'b'));

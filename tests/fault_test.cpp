@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/block_file.h"
-#include "runtime/error_status.h"
 #include "tables/reference_record.h"
 #include "tests/list_fixture.h"
 #include "tests/pty_harness.h"
@@ -181,43 +179,5 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreadableFile{"valoren_reads_short", Kind::kReadsShort, "VALOREN.ZKT",
                                    "Laden der Wertpapierkennummern...\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The same in one process, with the file changed between the size query and
-// the read exactly: a file cut short gives a short read, a file removed is
-// still read whole (it stays readable while it is open).
-struct ChangedFileTest : testing::Test {
-  TempDir dir;
-  std::string path = (dir / "NAME.ZKT").string();
-  std::string bytes = std::string(1000, 'x');
-  runtime::BlockFile file;
-  std::vector<uint8_t> table = std::vector<uint8_t>(1024, 0xEE);
-
-  void SetUp() override {
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-    test_support::WriteFile(path, bytes);
-    runtime::ClearErrorStatus();
-    runtime::OpenBlockFile(file, path.c_str(), 128);
-    ASSERT_EQ(runtime::BlockFileSize(file), 7u);
-  }
-  void TearDown() override {
-    runtime::CloseBlockFile(file);
-    runtime::ClearErrorStatus();
-  }
-};
-
-TEST_F(ChangedFileTest, CutShortAfterTheSizeQueryGivesAShortReadThatKeepsWhatCame) {
-  ASSERT_EQ(truncate(path.c_str(), 300), 0);
-  runtime::ReadBlocks(file, table.data(), 7);
-  EXPECT_EQ(runtime::ErrorStatus(), runtime::kErrorShortRead);
-  EXPECT_EQ(std::string(table.begin(), table.begin() + 300), bytes.substr(0, 300));
-}
-
-TEST_F(ChangedFileTest, RemovedAfterTheSizeQueryIsStillReadWhole) {
-  ASSERT_EQ(unlink(path.c_str()), 0);
-  runtime::ReadBlocks(file, table.data(), 7);
-  EXPECT_EQ(runtime::ErrorStatus(), 0);
-  EXPECT_EQ(std::string(table.begin(), table.begin() + 896), bytes.substr(0, 896));
-  EXPECT_EQ(table[896], 0xEE) << "nothing past the blocks asked for";
-}
 
 }  // namespace
