@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 #include "tables/reference_record.h"
 #include "tests/list_fixture.h"
