@@ -11,12 +11,23 @@ namespace {
 using tables::EncodeRecord;
 using tables::TableSpec;
 
-// Four zeroed tables in memory, filled record by record.
+// Four tables in memory, filled record by record by the tests. Every record
+// starts with a key that no test looks for, so that a zeroed record's key 0
+// cannot match by accident.
 struct Tables {
   std::vector<uint8_t> kennung = std::vector<uint8_t>(tables::kKennungSpec.table_size());
   std::vector<uint8_t> name = std::vector<uint8_t>(tables::kNameSpec.table_size());
   std::vector<uint8_t> brs = std::vector<uint8_t>(tables::kBrsSpec.table_size());
   std::vector<uint8_t> valoren = std::vector<uint8_t>(tables::kValorenSpec.table_size());
+
+  Tables() {
+    for (size_t n = 1; n <= tables::kTableRoom; ++n) {
+      Kennung(n, 0xFFFF, "");
+      Valoren(n, 0xFFFF, "");
+      Brs(n, 0xFFFF, "");
+      Title(n, 0xFFFE, "");
+    }
+  }
 
   static void Put(std::vector<uint8_t>& table, const TableSpec& spec, size_t n, uint16_t key,
                   std::string_view text) {
@@ -40,20 +51,8 @@ struct Tables {
   }
 };
 
-// Gives every record of every table a key that no test looks for, so that the
-// zeroed records' key 0 does not match by accident.
-void FillWithUnusedKeys(Tables& t) {
-  for (size_t n = 1; n <= tables::kTableRoom; ++n) {
-    t.Kennung(n, 0xFFFF, "");
-    t.Valoren(n, 0xFFFF, "");
-    t.Brs(n, 0xFFFF, "");
-    t.Title(n, 0xFFFE, "");
-  }
-}
-
 TEST(FindKey, LowestRecordWinsWithinTheFirst1360) {
   Tables t;
-  FillWithUnusedKeys(t);
   t.Valoren(3, 500, "A");
   t.Valoren(7, 500, "B");
   t.Valoren(1360, 600, "C");
@@ -70,7 +69,6 @@ TEST(FindKey, LowestRecordWinsWithinTheFirst1360) {
 
 TEST(JoinTitle, MakesAllThreeLookupsWhateverTheFirstFound) {
   Tables t;
-  FillWithUnusedKeys(t);
   t.Title(1, 42, "Nestl\x82 N");
   t.Kennung(9, 42, "NESN");
   t.Brs(2, 42, "Z\x81rich");
@@ -88,7 +86,6 @@ TEST(JoinTitle, MakesAllThreeLookupsWhateverTheFirstFound) {
 
 TEST(FormatTitleLine, PrintsTheColumnsInTheirOrderByteForByte) {
   Tables t;
-  FillWithUnusedKeys(t);
   t.Title(5, 42, "Nestl\x82 N");
   t.Kennung(1, 42, "NESN");
   t.Valoren(2, 42, "123456");
@@ -109,7 +106,6 @@ TEST(FormatTitleLine, PrintsTheColumnsInTheirOrderByteForByte) {
 
 TEST(FormatTitleLine, EmptyTextLeavesTwoSeparatorsBackToBack) {
   Tables t;
-  FillWithUnusedKeys(t);
   t.Title(1, 42, "Titel");
   t.Kennung(1, 42, "");
   t.Valoren(1, 42, "1");
@@ -119,7 +115,6 @@ TEST(FormatTitleLine, EmptyTextLeavesTwoSeparatorsBackToBack) {
 
 TEST(FormatTitleLine, LengthByteAboveCapacityPrintsIntoTheFollowingBytes) {
   Tables t;
-  FillWithUnusedKeys(t);
   t.Title(1, 0x4241, "T");  // key bytes 'A' 'B'
   t.Kennung(1, 0x4241, "WXYZ");
   t.Kennung(2, 0x0000, "abcd");
@@ -136,7 +131,6 @@ TEST(FormatTitleLine, LongestLengthBytesOfTheLastRecordsStayInsideTheTables) {
   // Record 1360 with a length byte of 255 in every table: the line is long
   // but made only of table bytes (the sanitizer build checks the reads).
   Tables t;
-  FillWithUnusedKeys(t);
   t.Title(1360, 7, "");
   t.Kennung(1360, 7, "");
   t.Valoren(1360, 7, "");
