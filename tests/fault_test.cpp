@@ -38,16 +38,13 @@ const std::string& WorkingPrintout() {
 
 TEST(Printer, ReaderGoingAwayMidListEndsThePrintoutButNotTheRun) {
   ASSERT_EQ(WorkingPrintout().size(), kPrintoutSize);
-  TempDir dir;
-  WriteFullList(dir);
-  int reader = MakePrinterPipe(dir);
-  ASSERT_GE(reader, 0);
-  PtyRun run;
-  StartAndPressEnter(run, dir);
+  PipedPrintout p;
+  ASSERT_NO_FATAL_FAILURE(p.Start());
+  PtyRun& run = p.run;
   // The reader takes 150 lines and leaves; more than a pipe holds is still
   // to come, so the program's next write fails.
-  std::string printed = ReadPrinter(reader, 150 * kLineSize);
-  close(reader);
+  std::string printed = ReadPrinter(p.reader, 150 * kLineSize);
+  p.CloseReader();
   ASSERT_TRUE(WaitForExit(run));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(printed, WorkingPrintout().substr(0, 150 * kLineSize));
@@ -56,14 +53,11 @@ TEST(Printer, ReaderGoingAwayMidListEndsThePrintoutButNotTheRun) {
 }
 
 TEST(Printer, SlowReaderGetsEveryLine) {
-  TempDir dir;
-  WriteFullList(dir);
-  int reader = MakePrinterPipe(dir);
-  ASSERT_GE(reader, 0);
-  PtyRun run;
-  StartAndPressEnter(run, dir);
-  std::string printed = ReadPrinter(reader, SIZE_MAX, 8192, std::chrono::milliseconds(20));
-  close(reader);
+  PipedPrintout p;
+  ASSERT_NO_FATAL_FAILURE(p.Start());
+  PtyRun& run = p.run;
+  std::string printed = ReadPrinter(p.reader, SIZE_MAX, 8192, std::chrono::milliseconds(20));
+  p.CloseReader();
   ASSERT_TRUE(WaitForExit(run));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(printed, WorkingPrintout());
@@ -84,14 +78,11 @@ void PrintTo(const Ending& e, std::ostream* os) {
 class EndingDuringPrintoutTest : public testing::TestWithParam<Ending> {};
 
 TEST_P(EndingDuringPrintoutTest, EndsAtOnceWith255AndGivesTheTerminalBack) {
-  TempDir dir;
-  WriteFullList(dir);
-  int reader = MakePrinterPipe(dir);
-  ASSERT_GE(reader, 0);
-  PtyRun run;
-  StartAndPressEnter(run, dir);
+  PipedPrintout p;
+  ASSERT_NO_FATAL_FAILURE(p.Start());
+  PtyRun& run = p.run;
   ASSERT_TRUE(WaitForScreen(run, kPrintingLine));
-  ASSERT_TRUE(WaitUntilPipeFull(reader));
+  ASSERT_TRUE(WaitUntilPipeFull(p.reader));
   Settle(run, std::chrono::milliseconds(50));
   if (GetParam().signal != 0) {
     kill(run.pid, GetParam().signal);
@@ -100,7 +91,7 @@ TEST_P(EndingDuringPrintoutTest, EndsAtOnceWith255AndGivesTheTerminalBack) {
   }
   // Nobody reads the printer: only an immediate end gets past this.
   ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(3)));
-  close(reader);
+  p.CloseReader();
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + kPrintingLine);
   // A terminal that was closed has no settings left to give back.

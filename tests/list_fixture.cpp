@@ -18,6 +18,17 @@ using namespace pty_harness;
 using test_support::TempDir;
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+// LPT1 as a named pipe with its read end open before the program starts, so
+// that the program's open finds a reader. Returns the read end, or -1.
+int MakePrinterPipe(const TempDir& dir) {
+  if (mkfifo((dir / "LPT1").c_str(), 0644) != 0) return -1;
+  return open((dir / "LPT1").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+}  // namespace
+
 const std::string kLoadingLines =
     "Laden der Kennungen...\r\n"
     "Laden der Titelnamen...\r\n"
@@ -45,11 +56,6 @@ void StartAndPressEnter(PtyRun& run, const TempDir& dir) {
   Type(run, "\r");
 }
 
-int MakePrinterPipe(const TempDir& dir) {
-  if (mkfifo((dir / "LPT1").c_str(), 0644) != 0) return -1;
-  return open((dir / "LPT1").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-}
-
 std::string ReadPrinter(int fd, size_t limit, size_t chunk, std::chrono::milliseconds pause) {
   std::string got;
   auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -70,6 +76,18 @@ std::string ReadPrinter(int fd, size_t limit, size_t chunk, std::chrono::millise
     }
   }
   return got;
+}
+
+void PipedPrintout::Start() {
+  WriteFullList(dir);
+  reader = MakePrinterPipe(dir);
+  ASSERT_GE(reader, 0);
+  StartAndPressEnter(run, dir);
+}
+
+void PipedPrintout::CloseReader() {
+  if (reader >= 0) close(reader);
+  reader = -1;
 }
 
 bool WaitUntilPipeFull(int fd) {

@@ -24,9 +24,25 @@ void WriteFullList(const test_support::TempDir& dir);
 // Starts the program in `dir`, waits for its prompt and presses Enter.
 void StartAndPressEnter(pty_harness::PtyRun& run, const test_support::TempDir& dir);
 
-// LPT1 as a named pipe whose read end is open before the program starts, so
-// that the program's open finds a reader. Returns the read end, or -1.
-int MakePrinterPipe(const test_support::TempDir& dir);
+// The full list printed into LPT1 as a named pipe that the test reads, or
+// leaves unread to hold the printout up. The pipe's read end is closed when
+// the object goes, also after a failed assertion.
+struct PipedPrintout {
+  test_support::TempDir dir;
+  int reader = -1;
+  pty_harness::PtyRun run;
+
+  PipedPrintout() = default;
+  PipedPrintout(const PipedPrintout&) = delete;
+  PipedPrintout& operator=(const PipedPrintout&) = delete;
+  ~PipedPrintout() { CloseReader(); }
+
+  // Writes the list and the pipe, starts the program and presses Enter.
+  // Asserts: call it inside ASSERT_NO_FATAL_FAILURE.
+  void Start();
+  // The reader goes away.
+  void CloseReader();
+};
 
 // Waits, at most ten seconds, until the program has filled the pipe and so
 // waits in a write with nobody reading.

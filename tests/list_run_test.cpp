@@ -217,19 +217,16 @@ TEST(ListRun, PrinterThatFailsDropsEveryLineAndTheRunStillEndsWithZero) {
 }
 
 TEST(ListRun, CtrlBackslashDuringThePrintoutLetsItFinishThenBreaksOff) {
-  TempDir dir;
-  WriteFullList(dir);
-  int reader = MakePrinterPipe(dir);
-  ASSERT_GE(reader, 0);
-  PtyRun run;
-  StartAndPressEnter(run, dir);
+  PipedPrintout p;
+  ASSERT_NO_FATAL_FAILURE(p.Start());
+  PtyRun& run = p.run;
   // The printout waits for the pipe to be read; the break comes now. It is
   // sent as the signal the key raises: a typed key reaches the program
   // through the terminal's own queue, possibly only after we start reading.
-  ASSERT_TRUE(WaitUntilPipeFull(reader));
+  ASSERT_TRUE(WaitUntilPipeFull(p.reader));
   kill(run.pid, SIGQUIT);
-  std::string printed = ReadPrinter(reader);
-  close(reader);
+  std::string printed = ReadPrinter(p.reader);
+  p.CloseReader();
   ASSERT_TRUE(WaitForExit(run));
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + "Drucken...\r\n^C\r\n");
@@ -238,19 +235,15 @@ TEST(ListRun, CtrlBackslashDuringThePrintoutLetsItFinishThenBreaksOff) {
 }
 
 TEST(ListRun, CtrlCStopsAPrintoutHeldUpByTheReaderAtOnce) {
-  TempDir dir;
-  WriteFullList(dir);
-  int reader = MakePrinterPipe(dir);
-  ASSERT_GE(reader, 0);
-  PtyRun run;
-  StartAndPressEnter(run, dir);
-  ASSERT_TRUE(WaitUntilPipeFull(reader));
+  PipedPrintout p;
+  ASSERT_NO_FATAL_FAILURE(p.Start());
+  PtyRun& run = p.run;
+  ASSERT_TRUE(WaitUntilPipeFull(p.reader));
   Type(run, "\x03");  // nobody reads the pipe: the program waits in a write
   ASSERT_TRUE(WaitForExit(run));
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + "Drucken...\r\n");
   EXPECT_TRUE(SameSettings(Settings(run), run.initial));
-  close(reader);
 }
 
 TEST(ListRun, ExampleDataPrintsTheCheckedPrintout) {
