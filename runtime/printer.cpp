@@ -10,7 +10,7 @@
 namespace runtime {
 namespace {
 
-TextOutput g_printer;
+TextOutput g_printer{.name = kPrinterName};
 
 constexpr int kOpenFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
@@ -26,7 +26,7 @@ bool UntrustedLink(const struct stat& link) {
 
 }  // namespace
 
-int OpenPrinterDevice(const char* name) {
+int OpenPrinterDevice(const char* name, const char** reason) {
   struct stat entry;
   int fd;
   if (lstat(name, &entry) != 0) {
@@ -35,6 +35,8 @@ int OpenPrinterDevice(const char* name) {
     // link, not even a dangling one.
     fd = open(name, kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   } else if (UntrustedLink(entry)) {
+    if (reason != nullptr)
+      *reason = "a link that is someone else's, in a folder others may write to";
     return -EACCES;
   } else {
     fd = open(name, kOpenFlags | (S_ISLNK(entry.st_mode) ? 0 : O_NOFOLLOW));
@@ -45,6 +47,7 @@ int OpenPrinterDevice(const char* name) {
       !(S_ISCHR(device.st_mode) || S_ISFIFO(device.st_mode) || S_ISREG(device.st_mode))) {
     // A disk or another block device would be overwritten from its start.
     close(fd);
+    if (reason != nullptr) *reason = "it is neither a file, a named pipe nor a character device";
     return -ENODEV;
   }
   // Non-blocking only for the open; a slow printer holds the printout up.
@@ -53,9 +56,10 @@ int OpenPrinterDevice(const char* name) {
 }
 
 void OpenPrinter() {
-  int fd = OpenPrinterDevice(kPrinterName);
+  const char* reason = nullptr;
+  int fd = OpenPrinterDevice(kPrinterName, &reason);
   if (fd < 0) {
-    SetErrorStatus(static_cast<uint16_t>(-fd));
+    SetErrorStatus(static_cast<uint16_t>(-fd), kPrinterName, "opened", reason);
     return;
   }
   g_printer.fd = fd;

@@ -21,8 +21,9 @@ void OpenPrinter();
 
 // Opens `name` for the printout as described above: the descriptor, or the
 // negated errno of the failure (ENODEV for a file of the wrong kind, EACCES
-// for an untrusted link). Never blocks.
-int OpenPrinterDevice(const char* name);
+// for an untrusted link, with `*reason` set to say so in words). Never
+// blocks.
+int OpenPrinterDevice(const char* name, const char** reason = nullptr);
 
 // The printer's text output.
 TextOutput& Printer();
