@@ -189,8 +189,9 @@ size_t RecordsLoaded(const tables::TableSpec& spec, const tables::FileLoad& load
 }
 
 // Whether record `n` of the table at `index` in load order is blank: no file
-// supplied it, or it holds nothing but zero bytes, as the padding of zkt make
-// --pad does. Either way it reads as key 0 with an empty text.
+// supplied it whole, or it holds nothing but zero bytes, as the padding of
+// zkt make --pad does. Either way its key reads as 0, and a line that takes
+// it is no line of the files' data.
 bool Blank(const tables::TableFiles& files, size_t index, size_t n) {
   const tables::TableSpec& spec = *kLoadOrder[index];
   if (n > RecordsLoaded(spec, files.loads[index])) return true;
@@ -329,10 +330,11 @@ int RunCheck(const Args& args) {
         std::to_string(skipped_titles) + (skipped_titles == 1 ? " gets" : " get") + " no line.\n");
   }
   if (!blank_lines.empty()) {
-    Say("But " + std::to_string(blank_lines.size()) + " of these lines (titles " +
-        Ranges(blank_lines) +
-        ") take records that no file supplies or that hold only zero bytes: such records read as "
-        "key 0 with an empty text, so these lines show empty texts.\n");
+    Say("But " + std::to_string(blank_lines.size()) + " of these lines (" +
+        (blank_lines.size() == 1 ? "title " : "titles ") + Ranges(blank_lines) +
+        ") take records that no file supplies whole, or that hold only zero bytes: such records "
+        "read as key 0 with an empty text, or with the start of one where the last whole block "
+        "of a file cuts a record.\n");
   }
 
   if (!skipped.empty()) {
