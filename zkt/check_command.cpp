@@ -1,7 +1,8 @@
 // zkt check: what titlelist would do in a folder, in plain words: each
-// reference file and what its load would take from it, the printer, how many
-// titles would be printed, and for every title that gets no line which
-// lookup table lacks its key.
+// reference file and what its load would take from it, the printer and
+// whether titlelist can open it, how many titles would be printed and how
+// many of those lines take records no file supplies, and for every title
+// that gets no line which lookup table lacks its key.
 
 #include <dirent.h>
 #include <errno.h>

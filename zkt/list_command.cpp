@@ -1,5 +1,6 @@
 // zkt list: the title list that titlelist would print in a folder, as UTF-8
-// text on the standard output.
+// text on the standard output; nothing, and status 1, where titlelist would
+// print nothing.
 //
 // Each printed line becomes one output line: the condensed-print byte at its
 // start is left out, every other byte is shown as its code page 437
