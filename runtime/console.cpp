@@ -44,8 +44,6 @@ volatile sig_atomic_t g_raw = 0;
 int g_escape_delay_ms = kEscapeDelayMs;
 
 volatile sig_atomic_t g_break_pending = 0;
-// Written to by the Ctrl-Break handler so that a waiting key read wakes up.
-int g_wake[2] = {-1, -1};
 
 // ---- Signals --------------------------------------------------------------
 
@@ -119,11 +117,9 @@ void EnterRawMode() {
 
 // ---- Signal handlers ------------------------------------------------------
 
+// Noted only; a waiting key read is woken by the signal itself (see ReadKey).
 void OnBreakKey(int) {
-  int saved_errno = errno;
   g_break_pending = 1;
-  [[maybe_unused]] ssize_t n = write(g_wake[1], "b", 1);  // a full pipe already wakes the read
-  errno = saved_errno;
 }
 
 void ShowBreak() {
@@ -211,12 +207,6 @@ void ActOnBreakIfPending() {
   ExitProgram(kBreakRequestStatus);
 }
 
-void DrainWakePipe() {
-  char buf[16];
-  while (read(g_wake[0], buf, sizeof buf) > 0) {
-  }
-}
-
 // ESCDELAY in milliseconds, as terminal programs commonly take it, for slow
 // links that split a cursor key's bytes further apart than 50 ms.
 int EscapeDelayFromEnvironment() {
@@ -268,7 +258,6 @@ bool OpenConsole() {
 }
 
 void InstallSignalHandlers() {
-  pipe2(g_wake, O_CLOEXEC | O_NONBLOCK);
   // A printer reader that goes away, or a printer file that reaches the
   // size limit, is a failed write like any other.
   signal(SIGPIPE, SIG_IGN);
@@ -348,8 +337,20 @@ uint8_t ReadKey() {
     } else {
       escape_deadline = -1;
     }
-    pollfd fds[2] = {{g_tty, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
-    int ready = poll(fds, 2, timeout);
+    // Ctrl-Break is let in only during the wait itself, so that one that
+    // comes after the check above still ends the wait at once.
+    sigset_t quit, outside;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGQUIT);
+    sigprocmask(SIG_BLOCK, &quit, &outside);
+    if (g_break_pending) {
+      sigprocmask(SIG_SETMASK, &outside, nullptr);
+      continue;
+    }
+    timespec wait{timeout / 1000, (timeout % 1000) * 1000000L};
+    pollfd fds[1] = {{g_tty, POLLIN, 0}};
+    int ready = ppoll(fds, 1, timeout >= 0 ? &wait : nullptr, &outside);
+    sigprocmask(SIG_SETMASK, &outside, nullptr);
     if (ready < 0) {
       if (errno == EINTR) continue;
       EndWithoutTerminal();
@@ -358,7 +359,6 @@ uint8_t ReadKey() {
       FeedKeyTimeout(g_keys);
       continue;
     }
-    if (fds[1].revents & POLLIN) DrainWakePipe();
     if (fds[0].revents & POLLIN) {
       uint8_t b;
       ssize_t n = read(g_tty, &b, 1);
