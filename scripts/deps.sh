@@ -6,6 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   # building and testing
+  git
   cmake
   ninja-build
   g++
