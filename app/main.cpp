@@ -24,15 +24,14 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv) {
   // The program takes no arguments; only the two usual questions are answered.
+  // A text that could not be written ends with 1, as other tools do.
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::puts("titlelist " TITLELIST_VERSION);
-      return 0;
-    }
+    const char* answer = nullptr;
+    if (std::strcmp(argv[i], "--help") == 0) answer = kUsage;
+    if (std::strcmp(argv[i], "--version") == 0) answer = "titlelist " TITLELIST_VERSION "\n";
+    if (answer == nullptr) continue;
+    std::fputs(answer, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
 
   runtime::StartRuntime();

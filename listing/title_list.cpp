@@ -61,6 +61,23 @@ std::string FormatTitleLine(const tables::ReferenceTables& t, uint16_t line_numb
   return line;
 }
 
+void PrintTitleLine(runtime::TextOutput& printer, const tables::ReferenceTables& t,
+                    uint16_t line_number, uint16_t title, const TitleMatch& match) {
+  runtime::WriteByte(printer, kCondensedPrint);
+  runtime::WriteNumber(printer, line_number, 4);
+  runtime::WriteChars(printer, kSeparator);
+  runtime::WriteShortString(printer,
+                            RecordAt(t.kennung, kKennungSpec.record_size(), match.kennung));
+  runtime::WriteChars(printer, kSeparator);
+  runtime::WriteShortString(printer, RecordAt(t.name, kNameSpec.record_size(), title));
+  runtime::WriteChars(printer, kSeparator);
+  runtime::WriteShortString(printer,
+                            RecordAt(t.valoren, kValorenSpec.record_size(), match.valoren));
+  runtime::WriteChars(printer, kSeparator);
+  runtime::WriteShortString(printer, RecordAt(t.brs, kBrsSpec.record_size(), match.brs));
+  runtime::EndLine(printer);
+}
+
 void PrintTitleList() {
   tables::LoadReferenceTables();
   runtime::ShowLine("Drucken...");
@@ -69,9 +86,7 @@ void PrintTitleList() {
   for (uint16_t title = 1; title <= kScanLimit; ++title) {
     TitleMatch match = JoinTitle(tables::g_tables, title);
     if (!match.complete()) continue;
-    ++line_number;
-    runtime::WriteChars(printer, FormatTitleLine(tables::g_tables, line_number, title, match));
-    runtime::EndLine(printer);
+    PrintTitleLine(printer, tables::g_tables, ++line_number, title, match);
   }
 }
 

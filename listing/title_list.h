@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/text_output.h"
 #include "tables/reference_tables.h"
 
 namespace listing {
@@ -33,6 +34,12 @@ TitleMatch JoinTitle(const tables::ReferenceTables& t, uint16_t title);
 // stored. No line end.
 std::string FormatTitleLine(const tables::ReferenceTables& t, uint16_t line_number, uint16_t title,
                             const TitleMatch& match);
+
+// Prints the same line and its line end on `printer`, each part (SI, the
+// number, each separator, each text) as a write of its own, so that a failed
+// hand-over ends the line where the printer always ended it.
+void PrintTitleLine(runtime::TextOutput& printer, const tables::ReferenceTables& t,
+                    uint16_t line_number, uint16_t title, const TitleMatch& match);
 
 // The whole run, called once when the operator chose to print.
 void PrintTitleList();

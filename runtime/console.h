@@ -12,7 +12,9 @@
 // typed-ahead keys are dropped, "^C" is shown and the program ends with 255.
 //
 // SIGINT, SIGTERM and SIGHUP are break requests of the system: the program
-// ends at once with 255, the terminal given back, nothing more shown.
+// ends at once with 255, the terminal given back, nothing more shown (but the
+// "^C" of a Ctrl-Break still pending). Any other signal that ends a process
+// gives the terminal back first and then ends it the way it always would.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,11 @@ namespace runtime {
 
 // Opens the controlling terminal. Returns false when there is none.
 bool OpenConsole();
-// Raw mode and the signal handlers; from here on Ctrl-Break is noted.
+// The handlers for Ctrl-Break, the break requests, stops and every signal
+// that would otherwise end the program with the terminal still raw. From here
+// on Ctrl-Break is noted.
+void InstallSignalHandlers();
+// Raw mode.
 void SetUpConsole();
 
 // Cursor home and erase the display, whatever the error status.
@@ -38,8 +44,9 @@ uint8_t ReadKey();
 void EnableInterruptKey();
 
 // Ends the program: closes the screen output (acting on a pending
-// Ctrl-Break), gives the terminal back, writes `stdout_line` (if any) and a
-// newline on the standard output, and exits with `status`.
+// Ctrl-Break), removes the signal handlers, gives the terminal back, writes
+// `stdout_line` (if any) on the standard output, and exits with `status`.
+// Takes no memory.
 [[noreturn]] void EndProgram(int status, std::string_view stdout_line = {});
 
 }  // namespace runtime

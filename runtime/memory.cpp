@@ -1,8 +1,10 @@
 #include "runtime/memory.h"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <new>
+#include <string_view>
 
 #include "runtime/console.h"
 
@@ -11,21 +13,35 @@ extern "C" char __executable_start;
 
 namespace runtime {
 
-std::string RuntimeErrorLine(int code, uintptr_t offset) {
-  char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", code,
-                static_cast<unsigned>((offset >> 16) & 0xFFFF),
-                static_cast<unsigned>(offset & 0xFFFF));
-  return line;
+size_t FormatRuntimeErrorLine(int code, uintptr_t offset, char (&line)[kRuntimeErrorLineSize]) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  constexpr std::string_view kPrefix = "Runtime error ";
+  size_t n = kPrefix.copy(line, kPrefix.size());
+  for (int divisor : {100, 10, 1}) line[n++] = static_cast<char>('0' + code / divisor % 10);
+  for (char c : std::string_view(" at ")) line[n++] = c;
+  // The segment is the second 64 KiB of the offset, the offset its lowest.
+  for (int shift : {28, 24, 20, 16, -1, 12, 8, 4, 0}) {
+    line[n++] = shift < 0 ? ':' : kHex[(offset >> shift) & 0xF];
+  }
+  line[n++] = '.';
+  line[n++] = '\n';
+  return n;
 }
 
 namespace {
 
 [[noreturn]] void StopOutOfMemory(void* return_address) {
   constexpr int kOutOfMemory = 203;
+  // Nothing on this way may take memory; should anything still fail inside
+  // it, the program ends without a second attempt.
+  static volatile bool stopping = false;
+  if (stopping) _exit(kOutOfMemory);
+  stopping = true;
   uintptr_t offset = reinterpret_cast<uintptr_t>(return_address) -
                      reinterpret_cast<uintptr_t>(&__executable_start);
-  EndProgram(kOutOfMemory, RuntimeErrorLine(kOutOfMemory, offset));
+  char line[kRuntimeErrorLineSize];
+  size_t size = FormatRuntimeErrorLine(kOutOfMemory, offset, line);
+  EndProgram(kOutOfMemory, std::string_view(line, size));
 }
 
 [[noreturn]] __attribute__((noinline)) void OnNewFailed() {

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace runtime {
 
@@ -20,7 +19,10 @@ void* AllocateBlock(size_t size);
 // stop the program the same way, instead of ending it uncleanly.
 void StopWhenNewFails();
 
-// The runtime error line for a failed request returning to `offset`.
-std::string RuntimeErrorLine(int code, uintptr_t offset);
+// "Runtime error NNN at SSSS:OOOO." and a newline, for a failed request
+// returning to `offset`, written into `line` without taking memory. Returns
+// its length.
+inline constexpr size_t kRuntimeErrorLineSize = 32;
+size_t FormatRuntimeErrorLine(int code, uintptr_t offset, char (&line)[kRuntimeErrorLineSize]);
 
 }  // namespace runtime

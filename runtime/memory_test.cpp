@@ -13,10 +13,16 @@
 namespace runtime {
 namespace {
 
+std::string RuntimeErrorLine(int code, uintptr_t offset) {
+  char line[kRuntimeErrorLineSize];
+  return std::string(line, FormatRuntimeErrorLine(code, offset, line));
+}
+
 TEST(Memory, RuntimeErrorLineHasItsFixedForm) {
-  EXPECT_EQ(RuntimeErrorLine(203, 0x0001A2B3), "Runtime error 203 at 0001:A2B3.");
-  EXPECT_EQ(RuntimeErrorLine(203, 0x4F), "Runtime error 203 at 0000:004F.");
-  EXPECT_EQ(RuntimeErrorLine(203, 0x12345ABCDEF), "Runtime error 203 at 45AB:CDEF.");
+  EXPECT_EQ(RuntimeErrorLine(203, 0x0001A2B3), "Runtime error 203 at 0001:A2B3.\n");
+  EXPECT_EQ(RuntimeErrorLine(203, 0x4F), "Runtime error 203 at 0000:004F.\n");
+  EXPECT_EQ(RuntimeErrorLine(203, 0x12345ABCDEF), "Runtime error 203 at 45AB:CDEF.\n");
+  EXPECT_EQ(RuntimeErrorLine(7, 0xFFFFFFFF), "Runtime error 007 at FFFF:FFFF.\n");
 }
 
 #if defined(__SANITIZE_ADDRESS__)

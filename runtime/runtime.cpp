@@ -1,6 +1,8 @@
 #include "runtime/runtime.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "runtime/console.h"
@@ -8,13 +10,44 @@
 #include "runtime/printer.h"
 
 namespace runtime {
+namespace {
+
+// With 0, 1 or 2 closed by whoever started us, the next file opened would
+// take its place: the terminal would become the standard input, or the
+// printer the standard output that the runtime error line is written to.
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0) continue;
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
+
+// Takes the stack the program will ever need now, while a failure still
+// ends it before anything is shown: under a limit on the address space, a
+// stack that cannot grow later would end the program by a crash instead of
+// the runtime error line.
+__attribute__((noinline)) void TouchStack() {
+  volatile char reserve[256 * 1024];
+  for (size_t i = 0; i < sizeof reserve; i += 4096) reserve[i] = 0;
+}
+
+}  // namespace
 
 void StartRuntime() {
+  OpenClosedStandardDescriptors();
   if (!OpenConsole()) {
-    std::fputs("titlelist: no terminal: start it from a terminal window or console\n", stderr);
-    std::exit(1);
+    static constexpr char kNoTerminal[] =
+        "titlelist: no terminal: start it from a terminal window or console\n";
+    static_cast<void>(write(STDERR_FILENO, kNoTerminal, sizeof kNoTerminal - 1));
+    _exit(1);
   }
+  TouchStack();
   StopWhenNewFails();
+  InstallSignalHandlers();
   OpenPrinter();
   SetUpConsole();
 }

@@ -4,8 +4,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "runtime/cp437.h"
 #include "runtime/error_status.h"
 
@@ -46,15 +44,13 @@ void HandOver(TextOutput& out) {
   if (error != 0) SetErrorStatus(static_cast<uint16_t>(error));
 }
 
-// Buffers bytes, handing over each time the buffer fills; stops as soon as a
-// hand-over fails, so nothing after a failure can reach the device.
+// Buffers bytes, handing over each time the buffer fills. The error status is
+// tested only at the start of a write: a hand-over that fails in the middle
+// of one loses its own bytes, and the rest of that write still goes on.
 void Put(TextOutput& out, const uint8_t* bytes, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     out.buffer[out.used++] = bytes[i];
-    if (out.used == kTextBufferSize) {
-      HandOver(out);
-      if (ErrorStatus() != 0) return;
-    }
+    if (out.used == kTextBufferSize) HandOver(out);
   }
 }
 
@@ -72,9 +68,14 @@ void WriteChars(TextOutput& out, std::string_view chars) {
 
 void WriteNumber(TextOutput& out, unsigned value, int width) {
   if (ErrorStatus() != 0) return;
-  std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), ' ');
-  Put(out, reinterpret_cast<const uint8_t*>(digits.data()), digits.size());
+  uint8_t digits[16];
+  size_t start = sizeof digits;
+  do {
+    digits[--start] = static_cast<uint8_t>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (start > 0 && static_cast<int>(sizeof digits - start) < width) digits[--start] = ' ';
+  Put(out, digits + start, sizeof digits - start);
 }
 
 void WriteShortString(TextOutput& out, const uint8_t* s) {
@@ -86,7 +87,7 @@ bool EndLine(TextOutput& out) {
   if (ErrorStatus() != 0) return false;
   static constexpr uint8_t kLineEnd[] = {0x0D, 0x0A};
   Put(out, kLineEnd, sizeof kLineEnd);
-  if (ErrorStatus() == 0) HandOver(out);
+  HandOver(out);
   return true;
 }
 

@@ -9,7 +9,11 @@
 // bytes are lost.
 //
 // While the error status is non-zero every write and every line end does
-// nothing at all: the test is made at the start of each write.
+// nothing at all. The test is made at the start of each write (a byte, a
+// number, a text, a line end), never in its middle: after a hand-over that
+// failed, the rest of that write still fills the buffer and is handed over
+// when it fills it again, and a line end that began with the status clear
+// still hands over what the buffer holds.
 #pragma once
 
 #include <cstddef>

@@ -115,17 +115,5 @@ TEST_F(TextOutputTest, AFailedHandOverSetsTheStatusAndNothingMoreIsWritten) {
   EXPECT_TRUE(device.Pieces().empty());
 }
 
-TEST_F(TextOutputTest, AFailureInTheFirstPieceDropsTheRestOfTheLine) {
-  int pipe_ends[2];
-  ASSERT_EQ(pipe(pipe_ends), 0);
-  close(pipe_ends[0]);  // a reader that went away
-  signal(SIGPIPE, SIG_IGN);
-  TextOutput out = OutputOn(pipe_ends[1]);
-  WriteChars(out, std::string(300, 'x'));
-  EXPECT_EQ(ErrorStatus(), EPIPE);
-  EXPECT_EQ(out.used, 0u) << "bytes after the failed piece must not wait in the buffer";
-  close(pipe_ends[1]);
-}
-
 }  // namespace
 }  // namespace runtime

@@ -48,6 +48,22 @@ void WriteFullList(const TempDir& dir) {
   }
 }
 
+void WriteOneTitle(const TempDir& dir, uint8_t kennung_length, uint8_t brs_length) {
+  for (const tables::TableSpec* spec : tables::kLoadOrder) {
+    const bool title_table = spec == &tables::kNameSpec;
+    std::string bytes(spec->table_size(), '\0');
+    for (size_t n = 1; n <= tables::kTableRoom; ++n) {
+      uint16_t key = n == 1 ? 1 : title_table ? 2 : 3;
+      std::string text(spec->capacity, static_cast<char>('a' + n % 26));
+      tables::EncodeRecord(reinterpret_cast<uint8_t*>(bytes.data()) + (n - 1) * spec->record_size(),
+                           spec->capacity, key, text);
+    }
+    if (spec == &tables::kKennungSpec) bytes[0] = static_cast<char>(kennung_length);
+    if (spec == &tables::kBrsSpec) bytes[0] = static_cast<char>(brs_length);
+    test_support::WriteFile(dir / spec->file_name, bytes);
+  }
+}
+
 void StartAndPressEnter(PtyRun& run, const TempDir& dir) {
   Options options;
   options.cwd = dir.path.string();
@@ -91,10 +107,17 @@ void PipedPrintout::CloseReader() {
 }
 
 bool WaitUntilPipeFull(int fd) {
+  // The pipe holds its capacity in pages, and a hand-over (at most 128 bytes,
+  // never split) that does not fit into a page's rest starts the next one:
+  // once the queue is this long, the writer is blocked.
+  int capacity = fcntl(fd, F_GETPIPE_SZ);
+  if (capacity <= 0) return false;
+  const int pages = capacity / 4096;
+  const int full = capacity - (pages + 1) * 128;
   for (auto deadline = Clock::now() + std::chrono::seconds(10); Clock::now() < deadline;) {
     int queued = 0;
     ioctl(fd, FIONREAD, &queued);
-    if (queued >= 60000) return true;
+    if (queued >= full) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;

@@ -21,6 +21,12 @@ inline constexpr size_t kLineSize = 109;
 inline constexpr size_t kPrintoutSize = 1360 * kLineSize;
 void WriteFullList(const test_support::TempDir& dir);
 
+// One title, key 1 in all four tables at record 1, every text at its full
+// capacity but the identifier's and the exchange place's length bytes, which
+// are set as given (above the capacity they run on into the following
+// bytes). No other record matches anything.
+void WriteOneTitle(const test_support::TempDir& dir, uint8_t kennung_length, uint8_t brs_length);
+
 // Starts the program in `dir`, waits for its prompt and presses Enter.
 void StartAndPressEnter(pty_harness::PtyRun& run, const test_support::TempDir& dir);
 

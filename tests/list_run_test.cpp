@@ -234,17 +234,37 @@ TEST(ListRun, CtrlBackslashDuringThePrintoutLetsItFinishThenBreaksOff) {
   EXPECT_TRUE(SameSettings(Settings(run), run.initial));
 }
 
-TEST(ListRun, CtrlCStopsAPrintoutHeldUpByTheReaderAtOnce) {
+// Ctrl-C while the printout is held up by the reader ends the program at
+// once; a Ctrl-Break (Ctrl-\\) noted before it still shows its "^C" then.
+struct HeldUpBreak {
+  const char* name;
+  std::string keys;
+  std::string shown;  // after "Drucken..."
+};
+
+void PrintTo(const HeldUpBreak& b, std::ostream* os) {
+  *os << b.name;
+}
+
+class HeldUpBreakTest : public testing::TestWithParam<HeldUpBreak> {};
+
+TEST_P(HeldUpBreakTest, EndsAtOnceWith255) {
   PipedPrintout p;
   ASSERT_NO_FATAL_FAILURE(p.Start());
   PtyRun& run = p.run;
   ASSERT_TRUE(WaitUntilPipeFull(p.reader));
-  Type(run, "\x03");  // nobody reads the pipe: the program waits in a write
+  Type(run, GetParam().keys);  // nobody reads the pipe: the program waits in a write
   ASSERT_TRUE(WaitForExit(run));
   EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + "Drucken...\r\n");
+  EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines + "Drucken...\r\n" + GetParam().shown);
   EXPECT_TRUE(SameSettings(Settings(run), run.initial));
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeldUpBreakTest,
+                         testing::Values(HeldUpBreak{"ctrl_c", "\x03", ""},
+                                         HeldUpBreak{"ctrl_backslash_then_ctrl_c", "\x1c\x03",
+                                                     "^C\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ListRun, ExampleDataPrintsTheCheckedPrintout) {
   TempDir dir;

@@ -63,6 +63,14 @@ std::string TitlelistPath() {
   return TITLELIST_BINARY;
 }
 
+bool Sanitized() {
+#ifdef TITLELIST_SANITIZED
+  return true;
+#else
+  return false;
+#endif
+}
+
 void Start(PtyRun& run, const std::string& binary, const Options& options) {
   winsize size{};
   size.ws_row = 25;
@@ -77,6 +85,12 @@ void Start(PtyRun& run, const std::string& binary, const Options& options) {
   std::vector<char*> argv;
   for (auto& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env = options.env;
+  if (options.inject_faults) {
+    env.push_back("LD_PRELOAD=" TITLELIST_FAULT_LIBRARY);
+    // Preloaded ahead of the sanitizers' runtime, which otherwise refuses to start.
+    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  }
 
   run.pid = fork();
   if (run.pid < 0) throw std::runtime_error("fork failed");
@@ -85,12 +99,24 @@ void Start(PtyRun& run, const std::string& binary, const Options& options) {
     ioctl(run.slave, TIOCSCTTY, 0);
     dup2(run.slave, 0);
     dup2(options.stdout_fd >= 0 ? options.stdout_fd : run.slave, 1);
-    dup2(run.slave, 2);
+    dup2(options.stderr_fd >= 0 ? options.stderr_fd : run.slave, 2);
     close(run.master);
     close(run.slave);
+    if (options.close_standard) {
+      for (int fd = 0; fd <= 2; ++fd) close(fd);
+    }
     if (chdir(options.cwd.c_str()) != 0) _exit(126);
+    for (std::string& entry : env) putenv(entry.data());
+    for (const Limit& limit : options.limits) {
+      rlimit value{limit.value, limit.value};
+      if (setrlimit(limit.resource, &value) != 0) _exit(125);
+    }
     // Start with default signal dispositions whatever the test runner set.
     signal(SIGPIPE, SIG_DFL);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int sig : options.blocked) sigaddset(&blocked, sig);
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
     execv(argv[0], argv.data());
     _exit(127);
   }

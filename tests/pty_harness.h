@@ -4,6 +4,7 @@
 // Every wait is bounded; a program that does not end in time is killed.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -18,10 +19,21 @@ using namespace std::chrono_literals;
 
 inline constexpr std::chrono::milliseconds kDefaultWait = 10s;
 
+struct Limit {
+  int resource;  // RLIMIT_...
+  rlim_t value;
+};
+
 struct Options {
   std::string cwd = ".";          // folder to start in
   std::vector<std::string> args;  // command-line arguments
+  std::vector<std::string> env;   // NAME=value, added to the test's environment
   int stdout_fd = -1;             // standard output elsewhere than the terminal
+  int stderr_fd = -1;             // standard error elsewhere than the terminal
+  bool close_standard = false;    // start with descriptors 0, 1 and 2 closed
+  std::vector<Limit> limits;      // resource limits to start under
+  std::vector<int> blocked;       // signals blocked in the inherited mask
+  bool inject_faults = false;     // preload the fault library (fault_inject.h)
 };
 
 struct PtyRun {
@@ -43,6 +55,10 @@ struct PtyRun {
 
 // The path of the titlelist binary under test.
 std::string TitlelistPath();
+
+// True where the binary was built with the sanitizers, whose allocator and
+// address-space reservations leave no room for memory faults of our own.
+bool Sanitized();
 
 // Starts `binary` as the session leader of a new pseudo-terminal of 80 x 25
 // in ordinary (cooked) mode.

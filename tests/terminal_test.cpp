@@ -3,12 +3,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <regex>
 #include <thread>
 
 #include "tests/pty_harness.h"
@@ -59,17 +62,17 @@ void PrintTo(const IgnoredKey& key, std::ostream* os) {
 
 class IgnoredKeyTest : public testing::TestWithParam<IgnoredKey> {};
 
-TEST_P(IgnoredKeyTest, ChangesNothingAndTheNextEscStillDecides) {
+TEST_P(IgnoredKeyTest, ChangesNothingAndTheNextEnterStillDecides) {
   Session s;
   ASSERT_TRUE(s.AtPrompt());
   Type(s.run, GetParam().bytes);
-  Settle(s.run);
-  EXPECT_EQ(s.run.screen, StartScreenBytes());
-  ASSERT_TRUE(Running(s.run)) << "the program ended on " << GetParam().name;
-  Type(s.run, "\x1b");
+  Type(s.run, "\r");
   ASSERT_TRUE(WaitForExit(s.run));
   EXPECT_EQ(s.run.status, 0);
-  EXPECT_EQ(s.run.screen, StartScreenBytes());
+  // Nothing shown for the key; Enter started the list run, whose first
+  // loading message follows the start screen directly.
+  EXPECT_EQ(s.run.screen.rfind(StartScreenBytes() + "Laden der Kennungen...\r\n", 0), 0u)
+      << GetParam().name << ": " << s.run.screen;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,18 +115,12 @@ TEST(Prompt, CtrlBackslashBreaksOffWithCaretC) {
   EXPECT_TRUE(s.GaveTerminalBack());
 }
 
-TEST(Prompt, BreakKeySentByKillActsLikeTheKey) {
-  Session s;
-  ASSERT_TRUE(s.AtPrompt());
-  kill(s.run.pid, SIGQUIT);
-  ASSERT_TRUE(WaitForExit(s.run));
-  EXPECT_EQ(s.run.status, 255);
-  EXPECT_EQ(s.run.screen, StartScreenBytes() + "^C\r\n");
-}
-
 struct EndingSignal {
   const char* name;
   int sig;
+  int status;
+  std::string shown;  // after the start screen
+  std::vector<int> blocked_by_parent = {};
 };
 
 void PrintTo(const EndingSignal& s, std::ostream* os) {
@@ -132,21 +129,46 @@ void PrintTo(const EndingSignal& s, std::ostream* os) {
 
 class EndingSignalTest : public testing::TestWithParam<EndingSignal> {};
 
-TEST_P(EndingSignalTest, EndsWith255WithoutCaretCAndGivesTheTerminalBack) {
-  Session s;
-  ASSERT_TRUE(s.AtPrompt());
-  kill(s.run.pid, GetParam().sig);
-  ASSERT_TRUE(WaitForExit(s.run));
-  EXPECT_EQ(s.run.status, 255);
-  EXPECT_EQ(s.run.screen, StartScreenBytes());
-  EXPECT_TRUE(s.GaveTerminalBack());
+TEST_P(EndingSignalTest, EndsAsDocumentedAndGivesTheTerminalBack) {
+  const EndingSignal& e = GetParam();
+  TempDir dir;
+  PtyRun run;
+  Options options;
+  options.cwd = dir.path.string();
+  options.blocked = e.blocked_by_parent;
+  Start(run, TitlelistPath(), options);
+  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes()));
+  kill(run.pid, e.sig);
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(run.status, e.status);
+  EXPECT_EQ(run.screen, StartScreenBytes() + e.shown);
+  EXPECT_TRUE(SameSettings(Settings(run), run.initial));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest,
-                         testing::Values(EndingSignal{"sigint", SIGINT},
-                                         EndingSignal{"sigterm", SIGTERM},
-                                         EndingSignal{"sighup", SIGHUP}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// The break requests end with 255, Ctrl-Break with its "^C"; every other
+// signal that ends a process still ends it by that signal (128 + its number),
+// with the terminal given back first.
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingSignalTest,
+    testing::Values(
+        EndingSignal{"sigint", SIGINT, 255, ""}, EndingSignal{"sigterm", SIGTERM, 255, ""},
+        EndingSignal{"sighup", SIGHUP, 255, ""}, EndingSignal{"sigquit", SIGQUIT, 255, "^C\r\n"},
+        EndingSignal{"sigusr1", SIGUSR1, 128 + SIGUSR1, ""},
+        EndingSignal{"sigusr2", SIGUSR2, 128 + SIGUSR2, ""},
+        EndingSignal{"sigalrm", SIGALRM, 128 + SIGALRM, ""},
+        EndingSignal{"sigvtalrm", SIGVTALRM, 128 + SIGVTALRM, ""},
+        EndingSignal{"sigprof", SIGPROF, 128 + SIGPROF, ""},
+        EndingSignal{"sigxcpu", SIGXCPU, 128 + SIGXCPU, ""},
+        EndingSignal{"sigsegv", SIGSEGV, 128 + SIGSEGV, ""},
+        EndingSignal{"sigbus", SIGBUS, 128 + SIGBUS, ""},
+        EndingSignal{"sigill", SIGILL, 128 + SIGILL, ""},
+        EndingSignal{"sigfpe", SIGFPE, 128 + SIGFPE, ""},
+        EndingSignal{"sigabrt", SIGABRT, 128 + SIGABRT, ""},
+        EndingSignal{"sigrtmin", SIGRTMIN, 128 + SIGRTMIN, ""},
+        EndingSignal{
+            "sigquit_blocked_by_parent", SIGQUIT, 255, "^C\r\n", {SIGQUIT, SIGINT, SIGTERM}},
+        EndingSignal{"sigterm_blocked_by_parent", SIGTERM, 255, "", {SIGQUIT, SIGINT, SIGTERM}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Prompt, ClosedTerminalEndsTheWaitWith255) {
   Session s;
@@ -166,19 +188,152 @@ bool SettingsBecome(PtyRun& run, Pred want) {
   return false;
 }
 
-TEST(Prompt, SuspendedProgramGivesTheTerminalBackAndTakesItAgainOnContinue) {
+// The state letter of process `pid` (R, S, T, Z, ...), or 0 once it is gone.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() ? line[end + 2] : 0;
+}
+
+// Polls the state of `pid` until `want` holds, for at most five seconds.
+template <typename Pred>
+bool StateBecomes(pid_t pid, Pred want) {
+  for (int i = 0; i < 500; ++i) {
+    if (want(ProcessState(pid))) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// True while `sig` waits to be delivered to `pid`.
+bool SignalPending(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  unsigned long long mask = 0;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+      mask |= std::stoull(line.substr(7), nullptr, 16);
+    }
+  }
+  return (mask >> (sig - 1)) & 1;
+}
+
+// An interactive shell with job control on the terminal, which starts the
+// program as its foreground job: the way an operator suspends it, continues
+// it in the foreground or the background, and ends it.
+struct ShellSession {
+  TempDir dir;
+  PtyRun run;
+  pid_t program = -1;
+
+  ShellSession() {
+    Options options;
+    options.cwd = dir.path.string();
+    options.args = {"--norc", "--noprofile", "--noediting", "-i"};
+    options.env = {"PS1=$ ", "TERM=dumb"};
+    Start(run, "/bin/bash", options);
+  }
+  bool AtShellPrompt() { return WaitForScreen(run, "$ "); }
+  // Starts the program and waits for its start screen.
+  bool StartProgram() {
+    if (!AtShellPrompt()) return false;
+    Type(run, "bash -c 'echo pid=$$.; exec " + TitlelistPath() + "'\r");
+    if (!WaitForScreen(run, StartScreenBytes())) return false;
+    std::smatch pid;
+    if (!std::regex_search(run.screen, pid, std::regex("pid=([0-9]+)\\."))) return false;
+    program = std::stoi(pid[1]);
+    return true;
+  }
+  // The program's exit status, as the shell tells it: that of the last
+  // foreground command, or that of the job in the background.
+  std::string StatusTold(bool background = false) {
+    run.screen.clear();
+    Type(run, (background ? "wait " + std::to_string(program) + "; " : "") + "echo status=$?.\r");
+    if (!WaitForScreen(run, ".\r\n$ ")) return "none";
+    size_t at = run.screen.rfind("status=");
+    return run.screen.substr(at + 7, run.screen.find('.', at) - at - 7);
+  }
+  ~ShellSession() {
+    if (program > 0) kill(program, SIGKILL);
+  }
+};
+
+TEST(Suspend, StoppedProgramGivesTheTerminalBackAndTakesItAgainInTheForeground) {
+  ShellSession s;
+  ASSERT_TRUE(s.StartProgram()) << s.run.screen;
+  termios raw = Settings(s.run);
+  ASSERT_FALSE(SameSettings(raw, s.run.initial));
+  s.run.screen.clear();
+  kill(s.program, SIGTSTP);
+  ASSERT_TRUE(StateBecomes(s.program, [](char c) { return c == 'T'; })) << "it never stopped";
+  ASSERT_TRUE(s.AtShellPrompt());
+  EXPECT_TRUE(SameSettings(Settings(s.run), s.run.initial));
+  Type(s.run, "fg\r");
+  EXPECT_TRUE(SettingsBecome(s.run, [&](const termios& t) { return SameSettings(t, raw); }));
+  s.run.screen.clear();
+  Type(s.run, "\x1b");
+  ASSERT_TRUE(s.AtShellPrompt());
+  EXPECT_EQ(s.StatusTold(), "0");
+  EXPECT_TRUE(SameSettings(Settings(s.run), s.run.initial));
+}
+
+TEST(Suspend, ProgramContinuedInTheBackgroundEndsOnABreakRequest) {
+  ShellSession s;
+  ASSERT_TRUE(s.StartProgram()) << s.run.screen;
+  s.run.screen.clear();
+  kill(s.program, SIGTSTP);
+  ASSERT_TRUE(StateBecomes(s.program, [](char c) { return c == 'T'; }));
+  ASSERT_TRUE(s.AtShellPrompt());
+  Type(s.run, "bg\r");
+  ASSERT_TRUE(StateBecomes(s.program, [](char c) { return c != 'T'; }));
+  kill(s.program, SIGTERM);
+  // Neither stopped again for touching the terminal from the background,
+  // nor still running.
+  EXPECT_TRUE(StateBecomes(s.program, [](char c) { return c == 'Z' || c == 0; }))
+      << "state " << ProcessState(s.program);
+  EXPECT_EQ(s.StatusTold(true), "255");
+  EXPECT_TRUE(SameSettings(Settings(s.run), s.run.initial));
+}
+
+TEST(Suspend, AStopThatNeverComesLeavesTheProgramInRawMode) {
+  // The program leads its own session here: no shell watches over it, so the
+  // system discards the stop. It must go on as before, keys and all.
   Session s;
   ASSERT_TRUE(s.AtPrompt());
   termios raw = Settings(s.run);
   kill(s.run.pid, SIGTSTP);
-  EXPECT_TRUE(
-      SettingsBecome(s.run, [&](const termios& t) { return SameSettings(t, s.run.initial); }));
-  kill(s.run.pid, SIGCONT);
+  for (int i = 0; i < 500 && SignalPending(s.run.pid, SIGTSTP); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(StateBecomes(s.run.pid, [](char c) { return c == 'S' || c == 'R'; }));
   EXPECT_TRUE(SettingsBecome(s.run, [&](const termios& t) { return SameSettings(t, raw); }));
   Type(s.run, "\x1b");
   ASSERT_TRUE(WaitForExit(s.run));
   EXPECT_EQ(s.run.status, 0);
+  EXPECT_EQ(s.run.screen, StartScreenBytes());
   EXPECT_TRUE(s.GaveTerminalBack());
+}
+
+TEST(Prompt, SignalsDoNotPostponeTheLoneEsc) {
+  Session s;
+  ASSERT_TRUE(s.AtPrompt());
+  Type(s.run, "\x1b");
+  // Continue signals, each interrupting the wait for the rest of a
+  // sequence, for two seconds or until the program ends.
+  bool ended_during_flood = false;
+  for (int i = 0; i < 2000; ++i) {
+    if (!Running(s.run)) {
+      ended_during_flood = true;
+      break;
+    }
+    kill(s.run.pid, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(ended_during_flood) << "the Esc waited as long as signals came";
+  ASSERT_TRUE(WaitForExit(s.run));
+  EXPECT_EQ(s.run.status, 0);
 }
 
 TEST(Printer, UnopenablePrinterHidesEveryLineButThePromptStillWorks) {
@@ -188,12 +343,128 @@ TEST(Printer, UnopenablePrinterHidesEveryLineButThePromptStillWorks) {
   Options options;
   options.cwd = dir.path.string();
   Start(run, TitlelistPath(), options);
-  Settle(run, std::chrono::milliseconds(500));
+  // The cleared screen is all that is shown, once raw mode is on.
+  ASSERT_TRUE(WaitForScreen(run, "\x1b[H\x1b[2J"));
   Type(run, "q\x1b");
   ASSERT_TRUE(WaitForExit(run));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.screen, "\x1b[H\x1b[2J");
 }
+
+// What LPT1 may be. A printer that cannot be opened hides every screen line
+// but leaves the prompt working; one that can shows the start screen.
+struct PrinterKind {
+  const char* name;
+  // Makes LPT1 in `dir`; returns false to skip the case where it cannot be
+  // arranged here.
+  std::function<bool(const TempDir& dir)> make;
+  bool opens;
+};
+
+void PrintTo(const PrinterKind& k, std::ostream* os) {
+  *os << k.name;
+}
+
+class PrinterKindTest : public testing::TestWithParam<PrinterKind> {};
+
+TEST_P(PrinterKindTest, OpensOnlyWhatIsSafeToPrintOn) {
+  TempDir dir;
+  if (!GetParam().make(dir)) GTEST_SKIP() << "cannot be arranged here";
+  PtyRun run;
+  Options options;
+  options.cwd = dir.path.string();
+  Start(run, TitlelistPath(), options);
+  ASSERT_TRUE(WaitForScreen(run, "\x1b[H\x1b[2J"));
+  if (GetParam().opens) {
+    EXPECT_TRUE(WaitForScreen(run, StartScreenBytes()));
+  }
+  Type(run, "\x1b");
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, GetParam().opens ? StartScreenBytes() : "\x1b[H\x1b[2J");
+  // Whatever a refused link points to stays as it was: never created.
+  EXPECT_FALSE(std::filesystem::exists(dir / "folder" / "lp0"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing" / "lp0"));
+}
+
+// A link to a file in a folder of its own, owned by someone else, in a
+// folder with the given mode.
+bool ForeignLink(const TempDir& dir, mode_t folder_mode) {
+  if (geteuid() != 0) return false;
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_symlink(dir / "folder" / "lp0", dir / "LPT1");
+  constexpr uid_t kSomeoneElse = 4242;
+  return lchown((dir / "LPT1").c_str(), kSomeoneElse, kSomeoneElse) == 0 &&
+         chmod(dir.path.c_str(), folder_mode) == 0;
+}
+
+// A block device this test may open for writing, if the machine has one.
+std::string WritableBlockDevice() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+    if (!entry.is_block_file(error)) continue;
+    int fd = open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    close(fd);
+    return entry.path();
+  }
+  return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PrinterKindTest,
+    testing::Values(
+        PrinterKind{"missing", [](const TempDir&) { return true; }, true},
+        PrinterKind{"link_to_a_character_device",
+                    [](const TempDir& d) {
+                      std::filesystem::create_symlink("/dev/null", d / "LPT1");
+                      return true;
+                    },
+                    true},
+        PrinterKind{"dangling_link_into_a_folder",
+                    [](const TempDir& d) {
+                      std::filesystem::create_directory(d / "folder");
+                      std::filesystem::create_symlink(d / "folder" / "lp0", d / "LPT1");
+                      return true;
+                    },
+                    false},
+        PrinterKind{"dangling_link_into_a_missing_folder",
+                    [](const TempDir& d) {
+                      std::filesystem::create_symlink(d / "missing" / "lp0", d / "LPT1");
+                      return true;
+                    },
+                    false},
+        PrinterKind{"named_pipe_without_reader",
+                    [](const TempDir& d) { return mkfifo((d / "LPT1").c_str(), 0644) == 0; },
+                    false},
+        PrinterKind{"link_to_a_block_device",
+                    [](const TempDir& d) {
+                      std::string device = WritableBlockDevice();
+                      if (device.empty()) return false;
+                      std::filesystem::create_symlink(device, d / "LPT1");
+                      return true;
+                    },
+                    false},
+        PrinterKind{"someone_elses_link_in_a_folder_anyone_may_write",
+                    [](const TempDir& d) {
+                      if (!ForeignLink(d, 01777)) return false;
+                      test_support::WriteFile(d / "folder" / "lp0", "");
+                      std::filesystem::remove(d / "folder" / "lp0");
+                      return true;
+                    },
+                    false},
+        PrinterKind{"someone_elses_link_to_a_file_in_a_folder_only_we_write",
+                    [](const TempDir& d) {
+                      if (!ForeignLink(d, 0755)) return false;
+                      // The target exists; the test's own check that it
+                      // was never created does not apply.
+                      std::filesystem::create_symlink("/dev/null", d / "folder" / "lp1");
+                      std::filesystem::remove(d / "LPT1");
+                      std::filesystem::create_symlink(d / "folder" / "lp1", d / "LPT1");
+                      return lchown((d / "LPT1").c_str(), 4242, 4242) == 0;
+                    },
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Printer, EarlierPrintoutsInLpt1AreKept) {
   TempDir dir;
@@ -227,8 +498,13 @@ TEST(Start, WithoutATerminalSaysSoAndTouchesNoFile) {
   close(err[1]);
   std::string message;
   char buf[256];
-  ssize_t n;
-  while ((n = read(err[0], buf, sizeof buf)) > 0) message.append(buf, static_cast<size_t>(n));
+  ssize_t n = -1;
+  // Until the program ends and so closes its end, ten seconds at most.
+  pollfd pfd{err[0], POLLIN, 0};
+  while (poll(&pfd, 1, 10000) > 0 && (n = read(err[0], buf, sizeof buf)) > 0) {
+    message.append(buf, static_cast<size_t>(n));
+  }
+  if (n != 0) kill(pid, SIGKILL);
   close(err[0]);
   int status;
   waitpid(pid, &status, 0);
@@ -236,6 +512,21 @@ TEST(Start, WithoutATerminalSaysSoAndTouchesNoFile) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(message.find("no terminal"), std::string::npos) << message;
   EXPECT_FALSE(std::filesystem::exists(dir / "LPT1"));
+}
+
+TEST(Start, AnswerThatCannotBeWrittenEndsWith1) {
+  for (const char* arg : {"--help", "--version"}) {
+    int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    PtyRun run;
+    Options options;
+    options.args = {arg};
+    options.stdout_fd = full;
+    Start(run, TitlelistPath(), options);
+    ASSERT_TRUE(WaitForExit(run));
+    close(full);
+    EXPECT_EQ(run.status, 1) << arg;
+  }
 }
 
 TEST(Start, HelpAndVersionAnswerAndEnd) {

@@ -1,0 +1,289 @@
+// Every way out of the program, each caused for real: memory that runs out
+// (by the preloaded fault library and by a limit on the address space), a
+// printer file at its size limit, signals at the moment the terminal settings
+// change, a printer open that takes its time, standard descriptors closed by
+// the parent. Each must end with its documented status and output, and with
+// the terminal given back.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "tests/fault_inject.h"
+#include "tests/list_fixture.h"
+#include "tests/pty_harness.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using namespace pty_harness;
+using namespace list_fixture;
+using test_support::ReadFile;
+using test_support::TempDir;
+
+const char kClearScreen[] = "\x1b[H\x1b[2J";
+const std::regex kRuntimeErrorLine("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
+
+void CopyExamples(const TempDir& dir) {
+  for (const char* name : {"KENNUNG.ZKT", "NAME.ZKT", "BRS.ZKT", "VALOREN.ZKT"}) {
+    std::filesystem::copy_file(test_support::ExamplesDir() / name, dir / name);
+  }
+}
+
+const std::string& ExamplePrintout() {
+  static const std::string printout = ReadFile(test_support::ExamplesDir() / "expected-printout");
+  return printout;
+}
+
+// How a run ended.
+struct Ended {
+  bool started = false;  // the start screen was shown
+  int status = -1;
+  std::string screen;
+  std::string out;  // the standard output
+  std::string printer;
+  bool gave_back = false;
+};
+
+// Starts the program in `dir` under `options` with its standard output in a
+// file of its own, types `key` once the screen is cleared (raw mode is on by
+// then) and waits for the end.
+Ended RunToEnd(const TempDir& dir, Options options, std::string_view key) {
+  std::filesystem::path out_path = dir.path.parent_path() / (dir.path.filename().string() + ".out");
+  int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  options.cwd = dir.path.string();
+  if (!options.close_standard) options.stdout_fd = out;
+  Ended e;
+  {
+    PtyRun run;
+    Start(run, TitlelistPath(), options);
+    e.started = WaitForScreen(run, kClearScreen);
+    if (e.started && !key.empty()) Type(run, key);
+    WaitForExit(run);
+    e.status = run.status;
+    e.screen = run.screen;
+    e.gave_back = SameSettings(Settings(run), run.initial);
+  }
+  close(out);
+  e.out = ReadFile(out_path);
+  std::filesystem::remove(out_path);
+  e.printer = ReadFile(dir / "LPT1");
+  return e;
+}
+
+// The screen of a run stopped by the memory failure: the start screen, then
+// the loading messages up to that of the table that did not fit.
+bool StoppedWhileLoading(const std::string& screen) {
+  const std::string start = StartScreenBytes();
+  if (screen.rfind(start, 0) != 0) return false;
+  std::string shown = screen.substr(start.size());
+  return !shown.empty() && kLoadingLines.rfind(shown, 0) == 0;
+}
+
+TEST(MemoryFailure, EveryFailedRequestEndsWithTheRuntimeErrorLineAnd203) {
+  if (Sanitized()) GTEST_SKIP() << "the sanitizers' allocator cannot be failed from outside";
+  // From the first request on, then from the second, and so on: each table's
+  // allocation in turn is the one that fails, until the run needs no more.
+  std::string last_lines;
+  for (int from = 1; from <= 40; ++from) {
+    TempDir dir;
+    CopyExamples(dir);
+    Options options;
+    options.inject_faults = true;
+    options.env = {std::string(fault_inject::kMemoryFrom) + "=" + std::to_string(from)};
+    Ended e = RunToEnd(dir, options, "\r");
+    ASSERT_TRUE(e.started) << "from request " << from;
+    EXPECT_TRUE(e.gave_back) << "from request " << from;
+    if (e.status == 0) {
+      EXPECT_EQ(e.printer, ExamplePrintout()) << "printing must take no memory";
+      EXPECT_EQ(last_lines, kLoadingLines) << "every table's allocation should have failed once";
+      return;
+    }
+    ASSERT_EQ(e.status, 203) << "from request " << from << "\n" << e.screen;
+    EXPECT_TRUE(std::regex_match(e.out, kRuntimeErrorLine)) << e.out;
+    EXPECT_TRUE(StoppedWhileLoading(e.screen)) << e.screen;
+    EXPECT_EQ(e.printer, "");
+    last_lines = e.screen.substr(StartScreenBytes().size());
+  }
+  FAIL() << "the run never got past the failing requests";
+}
+
+TEST(MemoryFailure, WithTheStandardDescriptorsClosedTheLineGoesNowhereElse) {
+  if (Sanitized()) GTEST_SKIP() << "the sanitizers' allocator cannot be failed from outside";
+  TempDir dir;
+  CopyExamples(dir);
+  Options options;
+  options.inject_faults = true;
+  options.close_standard = true;
+  options.env = {std::string(fault_inject::kMemoryFrom) + "=1"};
+  Ended e = RunToEnd(dir, options, "\r");
+  ASSERT_TRUE(e.started);
+  EXPECT_EQ(e.status, 203);
+  EXPECT_EQ(e.printer, "") << "the runtime error line went into the printer";
+  EXPECT_EQ(e.screen.find("Runtime error"), std::string::npos) << "nor onto the terminal";
+  EXPECT_TRUE(e.gave_back);
+}
+
+// Runs the whole example under a limit on the address space, upward in
+// steps from the lowest limit that shows the start screen: wherever memory
+// runs out, the program ends with the runtime error line, never otherwise.
+TEST(MemoryFailure, AddressSpaceLimitsEndWithTheRuntimeErrorLineOrAWholePrintout) {
+  if (Sanitized()) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
+  TempDir dir;
+  CopyExamples(dir);
+  auto run_under = [&](rlim_t limit) {
+    std::filesystem::remove(dir / "LPT1");
+    Options options;
+    options.limits = {{RLIMIT_AS, limit}};
+    return RunToEnd(dir, options, "\r");
+  };
+  // The lowest limit that shows the start screen, to 16 KiB.
+  rlim_t low = 1 << 20, high = 256 << 20;
+  ASSERT_TRUE(run_under(high).started);
+  while (high - low > 16 * 1024) {
+    rlim_t middle = (low + high) / 2;
+    (run_under(middle).started ? high : low) = middle;
+  }
+  int failed = 0, printed = 0;
+  for (rlim_t limit = high; printed < 8 && limit < high + (16 << 20); limit += 16 * 1024) {
+    Ended e = run_under(limit);
+    if (!e.started) continue;  // the libraries did not fit: nothing of ours ran
+    EXPECT_TRUE(e.gave_back) << "limit " << limit;
+    if (e.status == 0) {
+      EXPECT_EQ(e.printer, ExamplePrintout()) << "limit " << limit;
+      ++printed;
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(e.status, 203) << "limit " << limit << "\n" << e.screen;
+    EXPECT_TRUE(std::regex_match(e.out, kRuntimeErrorLine)) << "limit " << limit << ": " << e.out;
+  }
+  EXPECT_GT(failed, 0) << "no limit made memory run out";
+  EXPECT_EQ(printed, 8) << "no limit let the whole list print";
+}
+
+TEST(PrinterFile, WritesPastTheSizeLimitFailLikeAnyOtherAndTheRunGoesOn) {
+  TempDir dir;
+  CopyExamples(dir);
+  Options options;
+  options.limits = {{RLIMIT_FSIZE, 1000}};
+  Ended e = RunToEnd(dir, options, "\r");
+  EXPECT_EQ(e.status, 0);
+  EXPECT_EQ(e.printer, ExamplePrintout().substr(0, 1000));
+  EXPECT_EQ(e.screen, StartScreenBytes() + kLoadingLines + kPrintingLine);
+  EXPECT_TRUE(e.gave_back);
+}
+
+// A signal raised right after the n-th change of the terminal settings: the
+// first puts raw mode on, the second (after Esc) gives the terminal back.
+struct SignalAtChange {
+  const char* name;
+  int change;
+  int sig;
+  std::string key;
+  int status;
+};
+
+void PrintTo(const SignalAtChange& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SignalAtChangeTest : public testing::TestWithParam<SignalAtChange> {};
+
+TEST_P(SignalAtChangeTest, FindsTheTerminalStateNotedAndGivesItBack) {
+  const SignalAtChange& c = GetParam();
+  TempDir dir;
+  Options options;
+  options.inject_faults = true;
+  options.env = {std::string(fault_inject::kSignalAfterTcsetattr) + "=" + std::to_string(c.change) +
+                 ":" + std::to_string(c.sig)};
+  Ended e = RunToEnd(dir, options, c.key);
+  EXPECT_EQ(e.status, c.status);
+  EXPECT_TRUE(e.gave_back);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalAtChangeTest,
+    testing::Values(SignalAtChange{"sigterm_at_raw_mode", 1, SIGTERM, "", 255},
+                    SignalAtChange{"sigusr1_at_raw_mode", 1, SIGUSR1, "", 128 + SIGUSR1},
+                    SignalAtChange{"sighup_at_raw_mode", 1, SIGHUP, "", 255},
+                    SignalAtChange{"sigcont_after_the_closing_restore", 2, SIGCONT, "\x1b", 0},
+                    SignalAtChange{"sigtstp_after_the_closing_restore", 2, SIGTSTP, "\x1b", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrinterOpen, ABreakRequestWhileTheOpenTakesItsTimeEndsWith255) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    Options options;
+    options.cwd = dir.path.string();
+    options.inject_faults = true;
+    options.env = {std::string(fault_inject::kHoldPrinterOpen) + "=1"};
+    PtyRun run;
+    Start(run, TitlelistPath(), options);
+    ASSERT_TRUE(WaitForScreen(run, fault_inject::kHoldAnnouncement));
+    kill(run.pid, sig);
+    ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(5)));
+    EXPECT_EQ(run.status, 255) << strsignal(sig);
+    // The terminal was still in its own mode: nothing was shown, not even
+    // the cleared screen.
+    EXPECT_EQ(run.screen, std::string(fault_inject::kHoldAnnouncement) + "\r\n");
+    EXPECT_TRUE(SameSettings(Settings(run), run.initial));
+  }
+}
+
+// One title, key 1 in all four tables, on a printer whose n-th write fails
+// and whose others work.
+struct FailedHandOver {
+  const char* name;
+  int failing_write;
+  uint8_t kennung_length;  // the length bytes of the title's four texts
+  uint8_t brs_length;
+  // What reaches the printer, from the line as the working printer gets it.
+  size_t from;
+  size_t size;
+};
+
+void PrintTo(const FailedHandOver& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FailedHandOverTest : public testing::TestWithParam<FailedHandOver> {};
+
+TEST_P(FailedHandOverTest, TheRestOfTheWriteStillGoesOutAndNothingAfterIt) {
+  const FailedHandOver& c = GetParam();
+  auto run = [&](int failing_write) {
+    TempDir dir;
+    WriteOneTitle(dir, c.kennung_length, c.brs_length);
+    Options options;
+    options.inject_faults = true;
+    options.env = {std::string(fault_inject::kPrinterWrite) + "=" + std::to_string(failing_write)};
+    return RunToEnd(dir, options, "\r");
+  };
+  Ended working = run(0);
+  ASSERT_EQ(working.status, 0);
+  ASSERT_EQ(working.printer.substr(working.printer.size() - 2), "\r\n");
+  Ended failing = run(c.failing_write);
+  EXPECT_EQ(failing.status, 0);
+  EXPECT_EQ(failing.printer, working.printer.substr(c.from, c.size));
+  EXPECT_TRUE(failing.gave_back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, FailedHandOverTest,
+                         testing::Values(
+                             // A 360-byte line: SI, number and separator take 8 bytes, so the
+                             // first hand-over fails inside the identifier's 255 bytes; its bytes
+                             // 121 to 248 fill the buffer once more and go out.
+                             FailedHandOver{"first_of_a_long_line", 1, 255, 40, 128, 128},
+                             // 127 bytes and CR LF: the hand-over at the CR fails; the line end
+                             // still hands over the LF it put into the buffer.
+                             FailedHandOver{"at_the_cr", 1, 4, 60, 128, 1},
+                             FailedHandOver{"second_of_a_long_line", 2, 255, 40, 0, 128}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
