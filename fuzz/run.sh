@@ -21,7 +21,7 @@ build=build/fuzz
 # target, its share of the time in parts, extra libFuzzer options
 targets=(
   "key_decoder_fuzz 1"
-  "tables_join_fuzz 2 -max_len=1400"
+  "tables_join_fuzz 2 -max_len=1400 -len_control=0"  # all 1400 bytes from the start
 )
 optional_targets=(
   "csv_fuzz 1"  # where the zkt tool is part of the build

@@ -7,7 +7,7 @@
 // - a load of a regular file never fails; the table holds the file's whole
 //   128-byte blocks, as many as fit, and zeros after them;
 // - each lookup finds the lowest of records 1 to 1360 with the title's key,
-//   or none when no such record has it (checked against a map of first
+//   or none when no such record has it (checked against a table of first
 //   occurrences built here);
 // - every line has its shape: SI, the line number right-aligned in four
 //   places, then the four texts, each exactly its length byte's count of
@@ -15,6 +15,12 @@
 //   exceeds its capacity;
 // - the line and its CR LF reach the device whole by the line end, in one
 //   piece up to 128 bytes and otherwise in pieces of 128 and a rest.
+//
+// Every input runs the whole join and prints up to 1360 lines, which is most
+// of its time; the rest is kept small: the reference files live in memory
+// (reached by name, so the load opens them as it opens any file), the
+// buffers and tables are made once, and the printer's pieces are taken from
+// the device a few dozen lines at a time.
 //
 // Input, for each file in load order (missing input reads as zeros):
 //   2 bytes   the file size, little-endian, modulo (table size + 300)
@@ -30,21 +36,13 @@
 //   1 byte    the text's length byte
 //   2 bytes   the key, little-endian
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
 
+#include "fuzz/tables_join_io.h"
 #include "listing/title_list.h"
-#include "runtime/block_file.h"
 #include "runtime/error_status.h"
 #include "runtime/text_output.h"
 #include "tables/reference_tables.h"
@@ -53,18 +51,33 @@ namespace {
 
 using tables::TableSpec;
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "FINDING: tables and join: %s\n", what);
-  std::abort();
-}
-
 struct Input {
   const uint8_t* data;
   size_t size;
   size_t pos = 0;
   uint8_t Next() { return pos < size ? data[pos++] : 0; }
 };
+
+void MakeFile(Input& in, const TableSpec& spec, std::string& file) {
+  size_t size_low = in.Next();
+  size_t size_high = in.Next();
+  size_t file_size = (size_low | size_high << 8) % (spec.table_size() + 300);
+  uint8_t step = in.Next();
+  size_t pattern_size = in.Next();
+  const uint8_t* pattern = in.data + in.pos;
+  if (pattern_size > in.size - in.pos) pattern_size = in.size - in.pos;
+  in.pos += pattern_size;
+  file.assign(file_size, '\0');
+  if (pattern_size == 0) return;
+  uint8_t added = 0;  // repetition * step, modulo 256
+  for (size_t i = 0, j = 0; i < file_size; ++i) {
+    file[i] = static_cast<char>(pattern[j] + added);
+    if (++j == pattern_size) {
+      j = 0;
+      added += step;
+    }
+  }
+}
 
 void SetRecords(Input& in, std::string (&files)[4]) {
   while (in.pos + 5 <= in.size) {
@@ -84,164 +97,123 @@ void SetRecords(Input& in, std::string (&files)[4]) {
   }
 }
 
-std::string MakeFile(Input& in, const TableSpec& spec) {
-  size_t file_size = (in.Next() | (in.Next() << 8)) % (spec.table_size() + 300);
-  uint8_t step = in.Next();
-  size_t pattern_size = in.Next();
-  std::string pattern;
-  for (size_t i = 0; i < pattern_size && in.pos < in.size; ++i)
-    pattern += static_cast<char>(in.Next());
-  std::string file(file_size, '\0');
-  if (pattern.empty()) return file;
-  for (size_t i = 0; i < file_size; ++i) {
-    size_t repetition = i / pattern.size();
-    file[i] = static_cast<char>(pattern[i % pattern.size()] + repetition * step);
-  }
-  return file;
-}
+// For one lookup table: the first of records 1..1360 with each key, 0 where
+// none has it. Only the entries of the keys set for the last input are
+// cleared, which is far cheaper than clearing all 65536.
+struct FirstRecords {
+  uint16_t by_key[65536] = {};
+  uint16_t keys[listing::kScanLimit] = {};
 
-struct Fixture {
-  std::string dir;
-  std::array<uint8_t*, 4> tables{};  // in load order
-  int printer[2] = {-1, -1};         // device side, reading side
-  std::vector<uint16_t> first[3];    // per lookup table: key -> first record, 0 if none
-
-  Fixture() {
-    char pattern[] = "/tmp/titlelist-fuzz-XXXXXX";
-    Check(mkdtemp(pattern) != nullptr, "no temporary folder");
-    dir = pattern;
-    for (size_t i = 0; i < 4; ++i) {
-      tables[i] = static_cast<uint8_t*>(std::malloc(tables::kLoadOrder[i]->table_size()));
+  void Build(const uint8_t* table, const TableSpec& spec) {
+    for (uint16_t key : keys) by_key[key] = 0;
+    for (uint16_t n = listing::kScanLimit; n >= 1; --n) {
+      uint16_t key =
+          tables::RecordKey(tables::RecordAt(table, spec.record_size(), n), spec.capacity);
+      keys[n - 1] = key;
+      by_key[key] = n;
     }
-    // One message per hand-over, so that the pieces can be seen.
-    Check(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, printer) == 0, "no socket pair");
-    for (auto& f : first) f.resize(65536);
   }
-  std::string PathOf(const TableSpec& spec) const { return dir + "/" + spec.file_name; }
 };
 
-Fixture& TheFixture() {
-  static Fixture* fixture = [] {
-    auto* f = new Fixture;
-    // The fuzzer ends with exit(): take the reference files and their folder along.
-    std::atexit([] {
-      for (const TableSpec* spec : tables::kLoadOrder) unlink(TheFixture().PathOf(*spec).c_str());
-      rmdir(TheFixture().dir.c_str());
-    });
-    return f;
-  }();
-  return *fixture;
-}
+struct Fixture {
+  fuzz::MemoryFile files[4];  // in load order
+  std::string images[4];      // what each file holds for this input
+  uint8_t* tables[4] = {};
+  fuzz::PrinterCapture printer;
+  FirstRecords first[3];  // VALOREN, KENNUNG, BRS
+  std::string expected_line;
 
-void WriteWholeFile(const std::string& path, const std::string& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  Check(fd >= 0, "cannot write a reference file");
-  Check(runtime::WriteAll(fd, bytes.data(), bytes.size()) == 0, "cannot write a reference file");
-  close(fd);
-}
-
-void LoadAndCheck(const Fixture& f, size_t i, const std::string& file) {
-  const TableSpec& spec = *tables::kLoadOrder[i];
-  uint8_t* table = f.tables[i];
-  std::memset(table, 0xA5, spec.table_size());  // left over from an earlier input
-  runtime::BlockFile block_file;
-  runtime::OpenBlockFile(block_file, f.PathOf(spec).c_str(), tables::kBlockSize);
-  tables::FillTable(block_file, table, spec.table_size());
-  Check(runtime::ErrorStatus() == 0, "loading a regular file failed");
-  size_t whole_blocks = std::min(file.size(), spec.table_size()) / tables::kBlockSize;
-  size_t loaded = whole_blocks * tables::kBlockSize;
-  Check(std::memcmp(table, file.data(), loaded) == 0, "the table differs from the file");
-  for (size_t b = loaded; b < spec.table_size(); ++b) {
-    Check(table[b] == 0, "a record no file supplied is not zero");
+  Fixture() {
+    for (size_t i = 0; i < 4; ++i) {
+      const TableSpec& spec = *tables::kLoadOrder[i];
+      files[i] = fuzz::CreateMemoryFile(spec.file_name);
+      images[i].reserve(spec.table_size() + 300);
+      tables[i] = static_cast<uint8_t*>(std::malloc(spec.table_size()));
+    }
+    fuzz::OpenPrinterCapture(printer);
   }
-}
+};
 
-void BuildFirstOccurrences(std::vector<uint16_t>& first, const uint8_t* table,
-                           const TableSpec& spec) {
-  std::fill(first.begin(), first.end(), 0);
-  for (uint16_t n = listing::kScanLimit; n >= 1; --n) {
-    first[tables::RecordKey(tables::RecordAt(table, spec.record_size(), n), spec.capacity)] = n;
-  }
-}
-
-std::string Text(const uint8_t* table, const TableSpec& spec, uint16_t n) {
+void AppendText(std::string& line, const uint8_t* table, const TableSpec& spec, uint16_t n) {
   const uint8_t* record = tables::RecordAt(table, spec.record_size(), n);
-  return std::string(reinterpret_cast<const char*>(record + 1), record[0]);
+  line.append(reinterpret_cast<const char*>(record + 1), record[0]);
 }
 
 bool WithinCapacity(const uint8_t* table, const TableSpec& spec, uint16_t n) {
   return tables::RecordAt(table, spec.record_size(), n)[0] <= spec.capacity;
 }
 
+void ExpectedLine(std::string& line, const tables::ReferenceTables& t, uint16_t line_number,
+                  uint16_t title, const listing::TitleMatch& match) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%4u", static_cast<unsigned>(line_number));
+  line.assign("\x0F");
+  line += number;
+  line += " = ";
+  AppendText(line, t.kennung, tables::kKennungSpec, match.kennung);
+  line += " = ";
+  AppendText(line, t.name, tables::kNameSpec, title);
+  line += " = ";
+  AppendText(line, t.valoren, tables::kValorenSpec, match.valoren);
+  line += " = ";
+  AppendText(line, t.brs, tables::kBrsSpec, match.brs);
+}
+
 void PrintAndCheck(Fixture& f, runtime::TextOutput& out, const std::string& line) {
   runtime::WriteChars(out, line);
-  Check(runtime::EndLine(out), "the line end did nothing");
-  Check(runtime::ErrorStatus() == 0, "a hand-over to a working device failed");
-  Check(out.used == 0, "bytes were held back after the line end");
-  const std::string expected = line + "\r\n";
-  std::string got;
-  std::vector<size_t> pieces;
-  char buf[2048];
-  for (ssize_t n; (n = recv(f.printer[1], buf, sizeof buf, MSG_DONTWAIT)) > 0;) {
-    got.append(buf, static_cast<size_t>(n));
-    pieces.push_back(static_cast<size_t>(n));
-  }
-  Check(got == expected, "the device did not get the line and its line end");
-  for (size_t k = 0; k + 1 < pieces.size(); ++k) {
-    Check(pieces[k] == runtime::kTextBufferSize, "a piece before the last is not 128 bytes");
-  }
-  Check(pieces.back() <= runtime::kTextBufferSize, "a piece is longer than the buffer");
+  fuzz::Check(runtime::EndLine(out), "the line end did nothing");
+  fuzz::Check(runtime::ErrorStatus() == 0, "a hand-over to a working device failed");
+  fuzz::Check(out.used == 0, "bytes were held back after the line end");
+  fuzz::ExpectLine(f.printer, line);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Fixture& f = TheFixture();
+  static Fixture& f = *new Fixture;
   runtime::ClearErrorStatus();
   Input in{data, size};
-  std::string files[4];
-  for (size_t i = 0; i < 4; ++i) files[i] = MakeFile(in, *tables::kLoadOrder[i]);
-  SetRecords(in, files);
+  for (size_t i = 0; i < 4; ++i) MakeFile(in, *tables::kLoadOrder[i], f.images[i]);
+  SetRecords(in, f.images);
   for (size_t i = 0; i < 4; ++i) {
-    WriteWholeFile(f.PathOf(*tables::kLoadOrder[i]), files[i]);
-    LoadAndCheck(f, i, files[i]);
+    const TableSpec& spec = *tables::kLoadOrder[i];
+    fuzz::SetMemoryFile(f.files[i], f.images[i]);
+    fuzz::LoadAndCheck(f.files[i], f.tables[i], spec.table_size(), f.images[i]);
   }
 
   const tables::ReferenceTables t{f.tables[0], f.tables[1], f.tables[2], f.tables[3]};
-  BuildFirstOccurrences(f.first[0], t.valoren, tables::kValorenSpec);
-  BuildFirstOccurrences(f.first[1], t.kennung, tables::kKennungSpec);
-  BuildFirstOccurrences(f.first[2], t.brs, tables::kBrsSpec);
+  f.first[0].Build(t.valoren, tables::kValorenSpec);
+  f.first[1].Build(t.kennung, tables::kKennungSpec);
+  f.first[2].Build(t.brs, tables::kBrsSpec);
 
   runtime::TextOutput out;
-  out.fd = f.printer[0];
+  out.fd = f.printer.device;
   uint16_t line_number = 0;
   for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
     uint16_t key =
         tables::RecordKey(tables::RecordAt(t.name, tables::kNameSpec.record_size(), title),
                           tables::kNameSpec.capacity);
     listing::TitleMatch match = listing::JoinTitle(t, title);
-    Check(match.valoren == f.first[0][key], "VALOREN lookup is not the first record with the key");
-    Check(match.kennung == f.first[1][key], "KENNUNG lookup is not the first record with the key");
-    Check(match.brs == f.first[2][key], "BRS lookup is not the first record with the key");
+    fuzz::Check(match.valoren == f.first[0].by_key[key],
+                "VALOREN lookup is not the first record with the key");
+    fuzz::Check(match.kennung == f.first[1].by_key[key],
+                "KENNUNG lookup is not the first record with the key");
+    fuzz::Check(match.brs == f.first[2].by_key[key],
+                "BRS lookup is not the first record with the key");
     if (!match.complete()) continue;
 
     ++line_number;
     std::string line = listing::FormatTitleLine(t, line_number, title, match);
-    char number[8];
-    std::snprintf(number, sizeof number, "%4u", static_cast<unsigned>(line_number));
-    std::string expected = std::string("\x0F") + number + " = " +
-                           Text(t.kennung, tables::kKennungSpec, match.kennung) + " = " +
-                           Text(t.name, tables::kNameSpec, title) + " = " +
-                           Text(t.valoren, tables::kValorenSpec, match.valoren) + " = " +
-                           Text(t.brs, tables::kBrsSpec, match.brs);
-    Check(line == expected, "the title line has not its shape");
+    ExpectedLine(f.expected_line, t, line_number, title, match);
+    fuzz::Check(line == f.expected_line, "the title line has not its shape");
     if (WithinCapacity(t.kennung, tables::kKennungSpec, match.kennung) &&
         WithinCapacity(t.name, tables::kNameSpec, title) &&
         WithinCapacity(t.valoren, tables::kValorenSpec, match.valoren) &&
         WithinCapacity(t.brs, tables::kBrsSpec, match.brs)) {
-      Check(line.size() + 2 <= 109, "a line within capacity is longer than 109 bytes");
+      fuzz::Check(line.size() + 2 <= 109, "a line within capacity is longer than 109 bytes");
     }
     PrintAndCheck(f, out, line);
   }
+  fuzz::CheckReceived(f.printer);
   return 0;
 }

@@ -14,8 +14,8 @@
 namespace runtime {
 namespace {
 
-void Fail(int error) {
-  SetErrorStatus(static_cast<uint16_t>(error));
+void Fail(const BlockFile& file, int error, const char* operation) {
+  SetErrorStatus(static_cast<uint16_t>(error), file.name, operation);
 }
 
 // The current folder's first entry (in byte order) equal to `name` ignoring
@@ -47,16 +47,17 @@ int OpenForReading(const char* name) {
 
 void OpenBlockFile(BlockFile& file, const char* name, size_t block_size) {
   if (file.fd >= 0) CloseBlockFile(file);
+  file.name = name;
   int fd = OpenForReading(name);
   if (fd < 0) {
-    Fail(errno);
+    Fail(file, errno, "opened");
     return;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     int error = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
     close(fd);
-    Fail(error);
+    Fail(file, error, "opened");
     return;
   }
   file.fd = fd;
@@ -65,12 +66,12 @@ void OpenBlockFile(BlockFile& file, const char* name, size_t block_size) {
 
 size_t BlockFileSize(BlockFile& file) {
   if (file.fd < 0) {
-    Fail(kErrorFileNotOpen);
+    Fail(file, kErrorFileNotOpen, "sized");
     return 0;
   }
   struct stat st;
   if (fstat(file.fd, &st) != 0) {
-    Fail(errno);
+    Fail(file, errno, "sized");
     return 0;
   }
   return static_cast<size_t>(st.st_size) / file.block_size;
@@ -78,7 +79,7 @@ size_t BlockFileSize(BlockFile& file) {
 
 void ReadBlocks(BlockFile& file, void* dest, size_t blocks) {
   if (file.fd < 0) {
-    Fail(kErrorFileNotOpen);
+    Fail(file, kErrorFileNotOpen, "read");
     return;
   }
   auto* p = static_cast<uint8_t*>(dest);
@@ -91,21 +92,21 @@ void ReadBlocks(BlockFile& file, void* dest, size_t blocks) {
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      Fail(errno);
+      Fail(file, errno, "read");
       return;
     }
   }
-  if (got < wanted) Fail(kErrorShortRead);
+  if (got < wanted) Fail(file, kErrorShortRead, "read whole");
 }
 
 void CloseBlockFile(BlockFile& file) {
   if (file.fd < 0) {
-    Fail(kErrorFileNotOpen);
+    Fail(file, kErrorFileNotOpen, "closed");
     return;
   }
   int result = close(file.fd);
   file.fd = -1;
-  if (result != 0 && errno != EINTR) Fail(errno);
+  if (result != 0 && errno != EINTR) Fail(file, errno, "closed");
 }
 
 }  // namespace runtime

@@ -17,9 +17,11 @@ namespace runtime {
 struct BlockFile {
   int fd = -1;
   size_t block_size = 0;
+  const char* name = "";  // as asked for, for the failure report
 };
 
-// An open file is closed first; a failed open leaves it closed.
+// An open file is closed first; a failed open leaves it closed. `name` must
+// outlive the program (it names the file in the failure report).
 void OpenBlockFile(BlockFile& file, const char* name, size_t block_size);
 // The size in whole blocks, rounded down; 0 (and error 103) when not open.
 size_t BlockFileSize(BlockFile& file);

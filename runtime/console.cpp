@@ -2,13 +2,21 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/error_status.h"
 #include "runtime/key_decoder.h"
+#include "runtime/printer.h"
 #include "runtime/text_output.h"
 
 namespace runtime {
@@ -31,6 +39,9 @@ termios g_active;
 // Raw mode is wanted: set while the program runs, also while a stop has
 // given the terminal back, and cleared by the closing restore.
 volatile sig_atomic_t g_raw = 0;
+
+// How long a lone Esc waits for the rest of a sequence.
+int g_escape_delay_ms = kEscapeDelayMs;
 
 volatile sig_atomic_t g_break_pending = 0;
 // Written to by the Ctrl-Break handler so that a waiting key read wakes up.
@@ -178,8 +189,13 @@ void OnContinue(int) {
   for (int sig : kFatalSignals) signal(sig, SIG_DFL);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signal(sig, SIG_DFL);
   RestoreTerminal();
-  // Nobody is left to tell if the standard output fails.
+  // Nobody is left to tell if the standard output or error fails.
   if (size > 0) static_cast<void>(WriteAll(STDOUT_FILENO, stdout_line, size));
+  // The screen stays silent about failures, as it always did; the operator
+  // who wonders why nothing was printed finds the reason here.
+  char report[kFailureReportSize];
+  size_t report_size = FormatFailureReport(Printer().lines, report);
+  if (report_size > 0) static_cast<void>(WriteAll(STDERR_FILENO, report, report_size));
   _exit(status);
 }
 
@@ -199,6 +215,31 @@ void DrainWakePipe() {
   char buf[16];
   while (read(g_wake[0], buf, sizeof buf) > 0) {
   }
+}
+
+// ESCDELAY in milliseconds, as terminal programs commonly take it, for slow
+// links that split a cursor key's bytes further apart than 50 ms.
+int EscapeDelayFromEnvironment() {
+  const char* text = std::getenv("ESCDELAY");
+  if (text == nullptr || *text == '\0') return kEscapeDelayMs;
+  char* end = nullptr;
+  long ms = std::strtol(text, &end, 10);
+  return *end == '\0' && ms >= 0 && ms <= 10000 ? static_cast<int>(ms) : kEscapeDelayMs;
+}
+
+// The screen speaks UTF-8, also where the locale names plain ASCII or none at
+// all (most terminals are UTF-8 then), and converts for any other character
+// set the locale names.
+iconv_t ConverterForTerminal() {
+  const iconv_t none = reinterpret_cast<iconv_t>(-1);
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return none;
+  const char* charset = nl_langinfo(CODESET);
+  if (std::strcmp(charset, "UTF-8") == 0 || std::strcmp(charset, "ANSI_X3.4-1968") == 0) {
+    return none;
+  }
+  char target[96];
+  std::snprintf(target, sizeof target, "%s//TRANSLIT", charset);
+  return iconv_open(target, "UTF-8");
 }
 
 long long NowMs() {
@@ -221,6 +262,8 @@ bool OpenConsole() {
   }
   g_screen.fd = g_tty;
   g_screen.convert_to_utf8 = true;
+  g_screen.to_charset = ConverterForTerminal();
+  g_escape_delay_ms = EscapeDelayFromEnvironment();
   return true;
 }
 
@@ -299,7 +342,7 @@ uint8_t ReadKey() {
 
     int timeout = -1;
     if (InKeySequence(g_keys)) {
-      if (escape_deadline < 0) escape_deadline = NowMs() + kEscapeDelayMs;
+      if (escape_deadline < 0) escape_deadline = NowMs() + g_escape_delay_ms;
       long long left = escape_deadline - NowMs();
       timeout = left > 0 ? static_cast<int>(left) : 0;
     } else {

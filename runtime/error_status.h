@@ -1,11 +1,14 @@
 // The one sticky error indicator shared by every file and device operation.
 //
 // A failing operation stores its code here, replacing any earlier one. The
-// program never reports the code; it only matters whether it is zero: once it
-// is set, every later write to the screen or the printer is skipped while the
-// program otherwise carries on (see text_output.h).
+// program never reports the code while it runs; it only matters whether it
+// is zero: once it is set, every later write to the screen or the printer is
+// skipped while the program otherwise carries on (see text_output.h). The
+// first failure is also remembered, with what failed and how, for the one
+// line the program leaves on the standard error at its end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace runtime {
@@ -15,11 +18,24 @@ inline constexpr uint16_t kErrorShortRead = 100;  // a read gave fewer whole blo
 inline constexpr uint16_t kErrorFileNotOpen = 103;
 
 uint16_t ErrorStatus();
-void SetErrorStatus(uint16_t code);
 
-// Sets the status back to zero. The program itself never does: for it the
-// status stays set until it ends. Tests that run several cases in one process
-// do, and so does the zkt tool, which judges each file's load on its own.
+// Stores `code`. `subject` is what failed ("NAME.ZKT", "LPT1"), `operation`
+// what was done to it ("opened", "read"), `reason` the cause in words where
+// the code's own text would not say it. All three must outlive the program.
+void SetErrorStatus(uint16_t code, const char* subject, const char* operation,
+                    const char* reason = nullptr);
+
+// Sets the status back to zero and forgets the first failure. The program
+// itself never does: for it the status stays set until it ends. Tests that
+// run several cases in one process do, and so does the zkt tool, which judges
+// each file's load on its own.
 void ClearErrorStatus();
+
+// The line the program leaves on the standard error when the status is set
+// at its end: the first failure and how many of the printed lines went out
+// before it, and where to look next. Written into `line` without taking
+// memory; returns its length, 0 while the status is clear.
+inline constexpr size_t kFailureReportSize = 320;
+size_t FormatFailureReport(size_t printed_lines, char (&line)[kFailureReportSize]);
 
 }  // namespace runtime

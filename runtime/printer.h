@@ -8,6 +8,8 @@
 // operator nor root in a folder that others may write to.
 #pragma once
 
+#include <sys/stat.h>
+
 #include "runtime/text_output.h"
 
 namespace runtime {
@@ -21,8 +23,31 @@ void OpenPrinter();
 
 // Opens `name` for the printout as described above: the descriptor, or the
 // negated errno of the failure (ENODEV for a file of the wrong kind, EACCES
-// for an untrusted link). Never blocks.
-int OpenPrinterDevice(const char* name);
+// for an untrusted link, with `*reason` set to say so in words). Never
+// blocks.
+int OpenPrinterDevice(const char* name, const char** reason = nullptr);
+
+// What OpenPrinterDevice(name) would come to, found out with the same
+// decisions but without opening, creating or changing anything, so that a
+// tool can tell the operator beforehand without disturbing a printer or a
+// spooler.
+enum class PrinterOutcome {
+  kCreated,        // no entry of that name: an empty file is created
+  kOpened,         // a file, or a character device (its driver may still refuse)
+  kIfReaderWaits,  // a named pipe: opened only if a program has it open for
+                   // reading at that moment, which cannot be known beforehand
+  kRefused,        // cannot be opened; `error` says why
+};
+
+struct PrinterForecast {
+  PrinterOutcome outcome = PrinterOutcome::kRefused;
+  int error = 0;                // kRefused: the errno of the failure
+  bool untrusted_link = false;  // refused as a link that is not followed
+  struct stat entry {};         // the name itself; st_mode 0 when there is none
+  struct stat target {};        // what the name leads to; st_mode 0 when nothing
+};
+
+PrinterForecast ForecastPrinter(const char* name);
 
 // The printer's text output.
 TextOutput& Printer();

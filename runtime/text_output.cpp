@@ -30,18 +30,43 @@ int WriteAll(int fd, const void* data, size_t size) {
 
 namespace {
 
-void HandOver(TextOutput& out) {
+// Returns false when the hand-over failed.
+bool HandOver(TextOutput& out) {
   size_t size = out.used;
   out.used = 0;
-  if (size == 0) return;
+  if (size == 0) return true;
   int error;
   if (out.convert_to_utf8) {
     char utf8[kTextBufferSize * 3];
-    error = WriteAll(out.fd, utf8, Cp437ToUtf8(out.buffer, size, utf8));
+    size_t utf8_size = Cp437ToUtf8(out.buffer, size, utf8);
+    if (out.to_charset == reinterpret_cast<iconv_t>(-1)) {
+      error = WriteAll(out.fd, utf8, utf8_size);
+    } else {
+      // Transliteration may turn a character into a few ("<<" for one).
+      char converted[kTextBufferSize * 8];
+      char* in = utf8;
+      char* to = converted;
+      size_t in_left = utf8_size;
+      size_t to_left = sizeof converted;
+      while (in_left > 0 && iconv(out.to_charset, &in, &in_left, &to, &to_left) == size_t(-1)) {
+        // A character with no stand-in in the terminal's set shows as '?'.
+        if (errno != EILSEQ || to_left == 0) break;
+        *to++ = '?';
+        --to_left;
+        do {
+          ++in;
+          --in_left;
+        } while (in_left > 0 && (static_cast<uint8_t>(*in) & 0xC0) == 0x80);
+      }
+      iconv(out.to_charset, nullptr, nullptr, &to, &to_left);
+      error = WriteAll(out.fd, converted, static_cast<size_t>(to - converted));
+    }
   } else {
     error = WriteAll(out.fd, out.buffer, size);
   }
-  if (error != 0) SetErrorStatus(static_cast<uint16_t>(error));
+  if (error == 0) return true;
+  SetErrorStatus(static_cast<uint16_t>(error), out.name, "written");
+  return false;
 }
 
 // Buffers bytes, handing over each time the buffer fills. The error status is
@@ -87,7 +112,7 @@ bool EndLine(TextOutput& out) {
   if (ErrorStatus() != 0) return false;
   static constexpr uint8_t kLineEnd[] = {0x0D, 0x0A};
   Put(out, kLineEnd, sizeof kLineEnd);
-  HandOver(out);
+  if (HandOver(out) && ErrorStatus() == 0) ++out.lines;
   return true;
 }
 

@@ -16,6 +16,8 @@
 // still hands over what the buffer holds.
 #pragma once
 
+#include <iconv.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -25,12 +27,16 @@ namespace runtime {
 inline constexpr size_t kTextBufferSize = 128;
 
 struct TextOutput {
+  const char* name = "the screen";  // for the failure report
   int fd = -1;
-  // The screen shows CP437 through a UTF-8 terminal; the printer gets the
+  // The screen shows CP437 in the terminal's character set: UTF-8, or, where
+  // `to_charset` is open, UTF-8 converted onwards by it. The printer gets the
   // bytes exactly as written.
   bool convert_to_utf8 = false;
-  uint8_t buffer[kTextBufferSize];
+  iconv_t to_charset = reinterpret_cast<iconv_t>(-1);
+  uint8_t buffer[kTextBufferSize] = {};
   size_t used = 0;
+  size_t lines = 0;  // lines whose line end went out whole
 };
 
 void WriteByte(TextOutput& out, uint8_t b);

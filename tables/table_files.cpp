@@ -58,14 +58,10 @@ bool TableFiles::all_loaded() const {
 
 void LoadTableFiles(TableFiles& files) {
   std::vector<uint8_t>* tables[] = {&files.kennung, &files.name, &files.brs, &files.valoren};
-  uint16_t last_error = 0;
   for (size_t i = 0; i < 4; ++i) {
     tables[i]->assign(kLoadOrder[i]->table_size(), 0);
     files.loads[i] = LoadTableFile(*kLoadOrder[i], tables[i]->data());
-    if (files.loads[i].error != 0) last_error = files.loads[i].error;
   }
-  runtime::ClearErrorStatus();
-  if (last_error != 0) runtime::SetErrorStatus(last_error);
 }
 
 }  // namespace tables

@@ -48,9 +48,8 @@ struct TableFiles {
   bool all_loaded() const;
 };
 
-// Loads all four from the current folder, in the program's order. Afterwards
-// the error status is what the program's would be: the last failure's code,
-// or zero.
+// Loads all four from the current folder, in the program's order, each
+// judged on its own (see FileLoad).
 void LoadTableFiles(TableFiles& files);
 
 }  // namespace tables

@@ -14,7 +14,8 @@
 //                                        N-th change of terminal settings
 //
 // Only what the variables ask for is changed; every call goes on to the
-// C library.
+// C library. Built for a binary with the sanitizers, it leaves memory alone:
+// their allocator must stay the only one.
 
 #include "tests/fault_inject.h"
 
@@ -55,7 +56,7 @@ F Next(const char* name) {
 std::atomic<bool> g_main_started{false};
 std::atomic<long> g_memory_requests{0};
 
-bool MemoryFails() {
+[[maybe_unused]] bool MemoryFails() {
   if (!g_main_started.load(std::memory_order_relaxed)) return false;
   static const long from = Setting("TITLELIST_FAULT_MEMORY_FROM");
   return from > 0 && ++g_memory_requests >= from;
@@ -92,6 +93,7 @@ long g_tcsetattr_calls = 0;
 
 }  // namespace
 
+#ifndef TITLELIST_FAULT_KEEP_MEMORY
 extern "C" {
 
 int __libc_start_main(int (*main)(int, char**, char**), int argc, char** argv, void (*init)(),
@@ -139,6 +141,11 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
   *out = p;
   return 0;
 }
+
+}  // extern "C"
+#endif
+
+extern "C" {
 
 static int OpenWith(const char* next_name, const char* path, int flags, va_list args) {
   mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;

@@ -43,7 +43,13 @@ void DrainShown(PtyRun& run) {
   for (;;) {
     size_t before = run.screen.size();
     ReadShown(run, std::chrono::milliseconds(20));
-    if (run.screen.size() == before) return;
+    if (run.screen.size() == before) break;
+  }
+  // The program has ended, so its standard error holds all it will get.
+  char buf[4096];
+  ssize_t n;
+  while (run.err_fd >= 0 && (n = read(run.err_fd, buf, sizeof buf)) > 0) {
+    run.err.append(buf, static_cast<size_t>(n));
   }
 }
 
@@ -57,6 +63,7 @@ PtyRun::~PtyRun() {
   }
   if (master >= 0) close(master);
   if (slave >= 0) close(slave);
+  if (err_fd >= 0) close(err_fd);
 }
 
 std::string TitlelistPath() {
@@ -92,6 +99,18 @@ void Start(PtyRun& run, const std::string& binary, const Options& options) {
     env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
 
+  // Standard error apart from the screen, so that the screen holds only what
+  // the program shows there.
+  int err[2] = {-1, -1};
+  if (options.stderr_fd < 0 && !options.stderr_on_terminal &&
+      pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  run.err_fd = err[0];
+  int stderr_fd = options.stderr_fd >= 0       ? options.stderr_fd
+                  : options.stderr_on_terminal ? run.slave
+                                               : err[1];
+
   run.pid = fork();
   if (run.pid < 0) throw std::runtime_error("fork failed");
   if (run.pid == 0) {
@@ -99,7 +118,9 @@ void Start(PtyRun& run, const std::string& binary, const Options& options) {
     ioctl(run.slave, TIOCSCTTY, 0);
     dup2(run.slave, 0);
     dup2(options.stdout_fd >= 0 ? options.stdout_fd : run.slave, 1);
-    dup2(options.stderr_fd >= 0 ? options.stderr_fd : run.slave, 2);
+    dup2(stderr_fd, 2);
+    // The far end stays non-blocking only on our side.
+    if (stderr_fd == err[1]) fcntl(2, F_SETFL, 0);
     close(run.master);
     close(run.slave);
     if (options.close_standard) {
@@ -120,6 +141,7 @@ void Start(PtyRun& run, const std::string& binary, const Options& options) {
     execv(argv[0], argv.data());
     _exit(127);
   }
+  if (err[1] >= 0) close(err[1]);
 }
 
 void Type(PtyRun& run, std::string_view keys) {

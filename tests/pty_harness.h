@@ -25,15 +25,16 @@ struct Limit {
 };
 
 struct Options {
-  std::string cwd = ".";          // folder to start in
-  std::vector<std::string> args;  // command-line arguments
-  std::vector<std::string> env;   // NAME=value, added to the test's environment
-  int stdout_fd = -1;             // standard output elsewhere than the terminal
-  int stderr_fd = -1;             // standard error elsewhere than the terminal
-  bool close_standard = false;    // start with descriptors 0, 1 and 2 closed
-  std::vector<Limit> limits;      // resource limits to start under
-  std::vector<int> blocked;       // signals blocked in the inherited mask
-  bool inject_faults = false;     // preload the fault library (fault_inject.h)
+  std::string cwd = ".";            // folder to start in
+  std::vector<std::string> args;    // command-line arguments
+  std::vector<std::string> env;     // NAME=value, added to the test's environment
+  int stdout_fd = -1;               // standard output elsewhere than the terminal
+  int stderr_fd = -1;               // standard error elsewhere than PtyRun::err
+  bool stderr_on_terminal = false;  // standard error onto the terminal instead
+  bool close_standard = false;      // start with descriptors 0, 1 and 2 closed
+  std::vector<Limit> limits;        // resource limits to start under
+  std::vector<int> blocked;         // signals blocked in the inherited mask
+  bool inject_faults = false;       // preload the fault library (fault_inject.h)
 };
 
 struct PtyRun {
@@ -43,6 +44,8 @@ struct PtyRun {
   // read once the program has ended.
   int slave = -1;
   std::string screen;  // every byte the program showed so far
+  int err_fd = -1;     // our end of its standard error
+  std::string err;     // what it wrote there, once it ended
   bool exited = false;
   int status = -1;    // exit status, or 128 + signal number when killed
   termios initial{};  // the settings the program was started with

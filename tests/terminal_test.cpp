@@ -87,6 +87,73 @@ INSTANTIATE_TEST_SUITE_P(
                     IgnoredKey{"alt_enter", "\x1b\r"}, IgnoredKey{"umlaut", "\xc3\xbc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Esc, then the rest of a cursor key 200 ms later, as over a slow link: a
+// lone Esc by default, which ends the program; one key (ignored) where
+// ESCDELAY allows for the link.
+struct SlowLink {
+  const char* name;
+  std::vector<std::string> env;
+  bool ends;
+};
+
+void PrintTo(const SlowLink& l, std::ostream* os) {
+  *os << l.name;
+}
+
+class SlowLinkTest : public testing::TestWithParam<SlowLink> {};
+
+TEST_P(SlowLinkTest, EscWaitsAsLongAsEscdelaySays) {
+  TempDir dir;
+  PtyRun run;
+  Options options;
+  options.cwd = dir.path.string();
+  options.env = GetParam().env;
+  Start(run, TitlelistPath(), options);
+  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes()));
+  Type(run, "\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the link's delay
+  if (GetParam().ends) {
+    ASSERT_TRUE(WaitForExit(run));
+    EXPECT_EQ(run.screen, StartScreenBytes());
+  } else {
+    Type(run, "[A\r");
+    ASSERT_TRUE(WaitForExit(run));
+    EXPECT_EQ(run.screen.rfind(StartScreenBytes() + "Laden der Kennungen...\r\n", 0), 0u)
+        << run.screen;
+  }
+  EXPECT_EQ(run.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, SlowLinkTest,
+                         testing::Values(SlowLink{"default", {}, true},
+                                         SlowLink{"escdelay_5000", {"ESCDELAY=5000"}, false},
+                                         SlowLink{"escdelay_invalid", {"ESCDELAY=soon"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal whose locale names another character set than UTF-8 gets the
+// screen texts in that set.
+TEST(Charset, Latin1LocaleGetsTheStartScreenInLatin1) {
+  TempDir locales;
+  std::string make = "localedef -i de_DE -f ISO-8859-1 " + (locales / "de_DE.ISO-8859-1").string() +
+                     " >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1";
+  TempDir dir;
+  PtyRun run;
+  Options options;
+  options.cwd = dir.path.string();
+  options.env = {"LOCPATH=" + locales.path.string(), "LC_ALL=de_DE.ISO-8859-1"};
+  Start(run, TitlelistPath(), options);
+  std::string latin1 = StartScreenBytes();
+  for (auto [utf8, byte] : {std::pair{"ü", "\xFC"}, std::pair{"ß", "\xDF"}, std::pair{"«", "\xAB"},
+                            std::pair{"»", "\xBB"}}) {
+    for (size_t at; (at = latin1.find(utf8)) != std::string::npos;) latin1.replace(at, 2, byte);
+  }
+  ASSERT_TRUE(WaitForScreen(run, latin1)) << run.screen;
+  Type(run, "\x1b");
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(run.screen, latin1);
+}
+
 TEST(Prompt, EnterDecidesAfterKeysAndASequenceSplitAcrossReads) {
   Session s;
   ASSERT_TRUE(s.AtPrompt());
@@ -233,6 +300,7 @@ struct ShellSession {
     options.cwd = dir.path.string();
     options.args = {"--norc", "--noprofile", "--noediting", "-i"};
     options.env = {"PS1=$ ", "TERM=dumb"};
+    options.stderr_on_terminal = true;  // the shell's prompt and job messages
     Start(run, "/bin/bash", options);
   }
   bool AtShellPrompt() { return WaitForScreen(run, "$ "); }
@@ -530,13 +598,18 @@ TEST(Start, AnswerThatCannotBeWrittenEndsWith1) {
 }
 
 TEST(Start, HelpAndVersionAnswerAndEnd) {
-  for (const char* arg : {"--help", "--version"}) {
+  for (const char* arg : {"--help", "-h", "--version"}) {
     Session s({arg});
     ASSERT_TRUE(WaitForExit(s.run));
     EXPECT_EQ(s.run.status, 0) << arg;
     EXPECT_NE(s.run.screen.find("titlelist"), std::string::npos) << arg;
     EXPECT_EQ(s.run.screen.find("\x1b[2J"), std::string::npos) << arg;
     EXPECT_FALSE(std::filesystem::exists(s.dir / "LPT1")) << arg;
+    if (std::string(arg) != "--version") {
+      // Where to turn next.
+      EXPECT_NE(s.run.screen.find("zkt check"), std::string::npos) << arg;
+      EXPECT_NE(s.run.screen.find("man titlelist"), std::string::npos) << arg;
+    }
   }
 }
 

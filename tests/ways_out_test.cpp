@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -47,18 +50,24 @@ struct Ended {
   int status = -1;
   std::string screen;
   std::string out;  // the standard output
+  std::string err;  // the standard error
   std::string printer;
   bool gave_back = false;
 };
 
-// Starts the program in `dir` under `options` with its standard output in a
-// file of its own, types `key` once the screen is cleared (raw mode is on by
-// then) and waits for the end.
+// Starts the program in `dir` under `options` with its standard output and
+// error in files of their own, types `key` once the screen is cleared (raw
+// mode is on by then) and waits for the end.
 Ended RunToEnd(const TempDir& dir, Options options, std::string_view key) {
   std::filesystem::path out_path = dir.path.parent_path() / (dir.path.filename().string() + ".out");
+  std::filesystem::path err_path = dir.path.parent_path() / (dir.path.filename().string() + ".err");
   int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   options.cwd = dir.path.string();
-  if (!options.close_standard) options.stdout_fd = out;
+  if (!options.close_standard) {
+    options.stdout_fd = out;
+    options.stderr_fd = err;
+  }
   Ended e;
   {
     PtyRun run;
@@ -71,9 +80,13 @@ Ended RunToEnd(const TempDir& dir, Options options, std::string_view key) {
     e.gave_back = SameSettings(Settings(run), run.initial);
   }
   close(out);
+  close(err);
   e.out = ReadFile(out_path);
+  e.err = ReadFile(err_path);
   std::filesystem::remove(out_path);
-  e.printer = ReadFile(dir / "LPT1");
+  std::filesystem::remove(err_path);
+  // Only a plain file can be read back; a named pipe would wait for a writer.
+  if (std::filesystem::is_regular_file(dir / "LPT1")) e.printer = ReadFile(dir / "LPT1");
   return e;
 }
 
@@ -217,6 +230,101 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalAtChange{"sigtstp_after_the_closing_restore", 2, SIGTSTP, "\x1b", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The one line left on the standard error when something failed: the first
+// failure, and how much was printed before it. The screen, the printer and
+// the exit status are as they always were.
+struct Report {
+  const char* name;
+  std::function<bool(const TempDir&)> make;  // spoils the example data; false: cannot here
+  std::vector<std::string> env;              // faults to inject
+  std::string first_failure;                 // "" for a run that went well
+  std::string printed;
+};
+
+void PrintTo(const Report& r, std::ostream* os) {
+  *os << r.name;
+}
+
+class FailureReportTest : public testing::TestWithParam<Report> {};
+
+TEST_P(FailureReportTest, NamesTheFirstFailureOnTheStandardError) {
+  const Report& r = GetParam();
+  TempDir dir;
+  CopyExamples(dir);
+  if (!r.make(dir)) GTEST_SKIP() << "cannot be arranged here";
+  Options options;
+  options.env = r.env;
+  options.inject_faults = !r.env.empty();
+  Ended e = RunToEnd(dir, options, "\r");
+  EXPECT_EQ(e.status, 0);
+  EXPECT_TRUE(e.gave_back);
+  EXPECT_EQ(e.out, "");
+  if (r.first_failure.empty()) {
+    EXPECT_EQ(e.err, "");
+  } else {
+    EXPECT_EQ(e.err, "titlelist: " + r.first_failure + "; " + r.printed +
+                         ". Run 'zkt check' in this folder for details.\n");
+  }
+}
+
+const auto kNoChange = [](const TempDir&) { return true; };
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailureReportTest,
+    testing::Values(
+        Report{"none", kNoChange, {}, "", ""},
+        Report{"name_missing",
+               [](const TempDir& d) { return std::filesystem::remove(d / "NAME.ZKT"); },
+               {},
+               "NAME.ZKT could not be opened (No such file or directory)",
+               "nothing was printed"},
+        // The first failure is told, not the later ones.
+        Report{"kennung_a_folder_and_valoren_missing",
+               [](const TempDir& d) {
+                 std::filesystem::remove(d / "KENNUNG.ZKT");
+                 std::filesystem::create_directory(d / "KENNUNG.ZKT");
+                 return std::filesystem::remove(d / "VALOREN.ZKT");
+               },
+               {},
+               "KENNUNG.ZKT could not be opened (Is a directory)",
+               "nothing was printed"},
+        Report{"lpt1_a_folder",
+               [](const TempDir& d) { return std::filesystem::create_directory(d / "LPT1"); },
+               {},
+               "LPT1 could not be opened (Is a directory)",
+               "nothing was printed"},
+        Report{"lpt1_a_named_pipe_without_reader",
+               [](const TempDir& d) { return mkfifo((d / "LPT1").c_str(), 0644) == 0; },
+               {},
+               "LPT1 could not be opened (No such device or address)",
+               "nothing was printed"},
+        Report{"lpt1_full",
+               [](const TempDir& d) {
+                 std::filesystem::create_symlink("/dev/full", d / "LPT1");
+                 return true;
+               },
+               {},
+               "LPT1 could not be written (No space left on device)",
+               "nothing was printed"},
+        Report{"lpt1_a_block_device",
+               [](const TempDir& d) {
+                 // A loop device's node: opened for writing even when unused.
+                 if (mknod((d / "LPT1").c_str(), S_IFBLK | 0600, makedev(7, 0)) != 0) return false;
+                 int fd = open((d / "LPT1").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                 if (fd >= 0) close(fd);
+                 return fd >= 0;
+               },
+               {},
+               "LPT1 could not be opened (it is neither a file, a named pipe nor a character "
+               "device)",
+               "nothing was printed"},
+        Report{"third_printer_write_fails",
+               kNoChange,
+               {std::string(fault_inject::kPrinterWrite) + "=3"},
+               "LPT1 could not be written (Input/output error)",
+               "2 lines were printed before it"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PrinterOpen, ABreakRequestWhileTheOpenTakesItsTimeEndsWith255) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     TempDir dir;
@@ -224,6 +332,7 @@ TEST(PrinterOpen, ABreakRequestWhileTheOpenTakesItsTimeEndsWith255) {
     options.cwd = dir.path.string();
     options.inject_faults = true;
     options.env = {std::string(fault_inject::kHoldPrinterOpen) + "=1"};
+    options.stderr_on_terminal = true;  // where the library announces the hold
     PtyRun run;
     Start(run, TitlelistPath(), options);
     ASSERT_TRUE(WaitForScreen(run, fault_inject::kHoldAnnouncement));

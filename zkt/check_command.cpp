@@ -1,7 +1,8 @@
 // zkt check: what titlelist would do in a folder, in plain words: each
-// reference file and what its load would take from it, the printer, how many
-// titles would be printed, and for every title that gets no line which
-// lookup table lacks its key.
+// reference file and what its load would take from it, the printer and
+// whether titlelist can open it, how many titles would be printed and how
+// many of those lines take records no file supplies, and for every title
+// that gets no line which lookup table lacks its key.
 
 #include <dirent.h>
 #include <errno.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,12 +35,17 @@ Tells what titlelist would do in DIR (the current folder if none is given):
 for each of KENNUNG.ZKT, NAME.ZKT, BRS.ZKT and VALOREN.ZKT whether it is
 found (in any case) or why not (missing, not readable, not a regular file),
 its size, the blocks and whole records its load would take and the bytes it
-would ignore; what the printer LPT1 is; how many of the 1360 titles would be
-printed, and for each title without a line which lookup table lacks its key;
-and the length bytes above their table's capacity. Nothing is changed.
+would ignore; what the printer LPT1 is and whether titlelist can open it,
+by titlelist's own rules (a named pipe only if a program reads it when
+titlelist starts); how many of the 1360 titles would be printed, how many of
+those lines would take records that no file supplies (they read as key 0
+with an empty text), and for each title without a line which lookup table
+lacks its key; and the length bytes above their table's capacity. Nothing is
+changed: LPT1 is neither opened nor created.
 
-Exit status: 0 when a run would print every one of the 1360 titles, 1
-otherwise, 2 on a bad command line.
+Exit status: 0 when a run would print every one of the 1360 titles, all
+from records the files supply, and LPT1 can be opened; 1 otherwise; 2 on a
+bad command line.
 
 Options:
   -h, --help   show this help
@@ -115,42 +122,58 @@ std::string DescribeLoad(const tables::TableSpec& spec, const tables::FileLoad& 
   return text;
 }
 
-// What LPT1 is; `fails` is set when the printer surely cannot be opened.
-std::string DescribePrinter(bool& fails) {
-  fails = false;
-  const char* name = runtime::kPrinterName;
-  struct stat st {};
-  if (lstat(name, &st) != 0) {
-    if (access(".", W_OK) == 0)
+// What LPT1 is and what titlelist's open of it comes to, in words. The
+// decision is titlelist's own (nothing is opened or created here); only
+// where it rests on the moment titlelist starts does the text say on what.
+std::string DescribePrinter(const runtime::PrinterForecast& f) {
+  using runtime::PrinterOutcome;
+  const std::string cannot = ": the printer cannot be opened";
+  const std::string why = f.error != 0 ? std::string(" (") + std::strerror(f.error) + ")" : "";
+  if (f.entry.st_mode == 0) {
+    if (f.outcome == PrinterOutcome::kCreated) {
       return "not there yet: titlelist creates it as a file and prints into it";
-    fails = true;
-    return "not there, and the folder may not be written: the printer cannot be opened";
+    }
+    return "not there, and it cannot be created" + why + cannot;
   }
   std::string link;
-  if (S_ISLNK(st.st_mode)) {
+  if (S_ISLNK(f.entry.st_mode)) {
     char target[PATH_MAX];
-    ssize_t n = readlink(name, target, sizeof target - 1);
+    ssize_t n = readlink(runtime::kPrinterName, target, sizeof target - 1);
     link = "a link to " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0) + ", ";
-    if (stat(name, &st) != 0) return link + "which is not there: titlelist creates it";
+    if (f.untrusted_link) {
+      return link + "owned by neither you nor root in a folder that others may write to" + cannot;
+    }
+    if (f.target.st_mode == 0) {
+      return link + "which is not there" + why + ", and titlelist never creates it" + cannot;
+    }
   }
-  if (S_ISDIR(st.st_mode)) {
-    fails = true;
-    return link + "a folder: the printer cannot be opened";
+  const mode_t mode = f.target.st_mode;
+  if (mode == 0) return link + "not reachable" + why + cannot;
+  switch (f.outcome) {
+    case PrinterOutcome::kCreated:  // only where there is no entry
+    case PrinterOutcome::kRefused:
+      if (S_ISDIR(mode)) return link + "a folder" + cannot;
+      if (S_ISBLK(mode)) return link + "a block device, which titlelist never writes on" + cannot;
+      if (S_ISSOCK(mode)) return link + "a socket" + cannot;
+      return link +
+             (S_ISREG(mode)    ? "a file"
+              : S_ISFIFO(mode) ? "a named pipe"
+                               : "a device") +
+             " that may not be written" + why + cannot;
+    case PrinterOutcome::kOpened:
+      if (S_ISREG(mode)) {
+        return link + "a file of " + Plural(static_cast<size_t>(f.target.st_size), "byte") +
+               ": the list is added at its end";
+      }
+      return link +
+             "a character device: the list is written to it; whether it arrives is up "
+             "to the device";
+    case PrinterOutcome::kIfReaderWaits:
+      break;
   }
-  if (access(name, W_OK) != 0) {
-    fails = true;
-    return link + "may not be written: the printer cannot be opened";
-  }
-  if (S_ISREG(st.st_mode)) {
-    return link + "a file of " + Plural(static_cast<size_t>(st.st_size), "byte") +
-           ": the list is added at its end";
-  }
-  if (S_ISFIFO(st.st_mode)) {
-    return link +
-           "a named pipe: the list goes to the program that reads it; with none "
-           "reading, the printer cannot be opened";
-  }
-  return link + KindOf(st.st_mode) + ": the list is written to it";
+  return link +
+         "a named pipe: the list goes to the program that reads it, if one has it open when "
+         "titlelist starts; if none has, the printer cannot be opened and nothing is printed";
 }
 
 struct Skipped {
@@ -164,6 +187,31 @@ struct Skipped {
 // The whole records of a table that its file supplied.
 size_t RecordsLoaded(const tables::TableSpec& spec, const tables::FileLoad& load) {
   return load.loaded_blocks * tables::kBlockSize / spec.record_size();
+}
+
+// Whether record `n` of the table at `index` in load order is blank: no file
+// supplied it whole, or it holds nothing but zero bytes, as the padding of
+// zkt make --pad does. Either way its key reads as 0, and a line that takes
+// it is no line of the files' data.
+bool Blank(const tables::TableFiles& files, size_t index, size_t n) {
+  const tables::TableSpec& spec = *kLoadOrder[index];
+  if (n > RecordsLoaded(spec, files.loads[index])) return true;
+  const std::vector<uint8_t>* tables[] = {&files.kennung, &files.name, &files.brs, &files.valoren};
+  const uint8_t* record = tables::RecordAt(tables[index]->data(), spec.record_size(), n);
+  return std::all_of(record, record + spec.record_size(), [](uint8_t b) { return b == 0; });
+}
+
+// Title numbers in ascending order as ranges: "4-6, 9".
+std::string Ranges(const std::vector<uint16_t>& titles) {
+  std::string text;
+  for (size_t i = 0; i < titles.size();) {
+    size_t j = i;
+    while (j + 1 < titles.size() && titles[j + 1] == titles[j] + 1) ++j;
+    text += (text.empty() ? "" : ", ") + std::to_string(titles[i]) +
+            (j > i ? "-" + std::to_string(titles[j]) : "");
+    i = j + 1;
+  }
+  return text;
 }
 
 // The lookup tables that lack `key` among their first 1360 records, each
@@ -216,8 +264,8 @@ int RunCheck(const Args& args) {
     Say(PadRight(spec.file_name, 13) +
         (load.error == 0 ? DescribeLoad(spec, load) : WhyNotLoaded(spec, load)) + "\n");
   }
-  bool printer_fails = false;
-  Say(PadRight(runtime::kPrinterName, 13) + DescribePrinter(printer_fails) + "\n\n");
+  const runtime::PrinterForecast printer = runtime::ForecastPrinter(runtime::kPrinterName);
+  Say(PadRight(runtime::kPrinterName, 13) + DescribePrinter(printer) + "\n\n");
 
   if (!failed.empty()) {
     std::string names;
@@ -235,12 +283,20 @@ int RunCheck(const Args& args) {
   std::vector<bool> used[4];
   for (std::vector<bool>& u : used) u.assign(listing::kScanLimit + 1, false);
   std::vector<Skipped> skipped;
+  std::vector<uint16_t> blank_lines;  // the titles whose lines take a blank record
   size_t printed = 0, skipped_titles = 0;
   for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
     listing::TitleMatch match = listing::JoinTitle(t, title);
     if (match.complete()) {
       ++printed;
       used[0][match.kennung] = used[1][title] = used[2][match.brs] = used[3][match.valoren] = true;
+      const uint16_t records[4] = {match.kennung, title, match.brs, match.valoren};
+      for (size_t i = 0; i < 4; ++i) {
+        if (Blank(files, i, records[i])) {
+          blank_lines.push_back(title);
+          break;
+        }
+      }
       continue;
     }
     ++skipped_titles;
@@ -263,13 +319,23 @@ int RunCheck(const Args& args) {
     }
   }
 
-  if (printer_fails)
+  if (printer.outcome == runtime::PrinterOutcome::kRefused) {
     Say("Nothing would be printed: the printer LPT1 cannot be opened.\nOnce it can: ");
+  } else if (printer.outcome == runtime::PrinterOutcome::kIfReaderWaits) {
+    Say("Only if a program reads LPT1 when titlelist starts: ");
+  }
   if (printed == listing::kScanLimit) {
     Say("All 1360 titles would be printed.\n");
   } else {
     Say(std::to_string(printed) + " of the 1360 titles would be printed; " +
         std::to_string(skipped_titles) + (skipped_titles == 1 ? " gets" : " get") + " no line.\n");
+  }
+  if (!blank_lines.empty()) {
+    Say("But " + std::to_string(blank_lines.size()) + " of these lines (" +
+        (blank_lines.size() == 1 ? "title " : "titles ") + Ranges(blank_lines) +
+        ") take records that no file supplies whole, or that hold only zero bytes: such records "
+        "read as key 0 with an empty text, or with the start of one where the last whole block "
+        "of a file cuts a record.\n");
   }
 
   if (!skipped.empty()) {
@@ -301,7 +367,9 @@ int RunCheck(const Args& args) {
   }
   if (!long_texts.empty()) Say("\nLength bytes above capacity:\n" + long_texts);
 
-  return printed == listing::kScanLimit && !printer_fails ? kExitOk : kExitBadData;
+  const bool all_well = printed == listing::kScanLimit && blank_lines.empty() &&
+                        printer.outcome != runtime::PrinterOutcome::kRefused;
+  return all_well ? kExitOk : kExitBadData;
 }
 
 }  // namespace zkt

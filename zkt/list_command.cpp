@@ -1,5 +1,6 @@
 // zkt list: the title list that titlelist would print in a folder, as UTF-8
-// text on the standard output.
+// text on the standard output; nothing, and status 1, where titlelist would
+// print nothing.
 //
 // Each printed line becomes one output line: the condensed-print byte at its
 // start is left out, every other byte is shown as its code page 437
@@ -11,6 +12,7 @@
 
 #include "listing/title_list.h"
 #include "runtime/cp437.h"
+#include "runtime/printer.h"
 #include "zkt/commands.h"
 #include "zkt/folder.h"
 
@@ -25,8 +27,12 @@ output, for a preview or a pipe: one line per printed line, without the
 condensed-print byte at its start, every other byte shown as its code page
 437 character (control bytes as their PC glyphs), lines ending in LF.
 
-When a reference file cannot be loaded, titlelist prints nothing, and so
-zkt list writes nothing and ends with status 1; zkt check tells why.
+When titlelist would print nothing (a reference file cannot be loaded, the
+printer LPT1 cannot be opened, or no title has its key in all three lookup
+tables), zkt list writes nothing and ends with status 1; zkt check tells
+why. LPT1 is never opened: when it is a named pipe, the list is printed only
+if a program reads it when titlelist starts, and zkt list says so on the
+standard error.
 
 Options:
   -h, --help   show this help
@@ -50,6 +56,13 @@ int RunList(const Args& args) {
     }
   }
 
+  const runtime::PrinterForecast printer = runtime::ForecastPrinter(runtime::kPrinterName);
+  if (printer.outcome == runtime::PrinterOutcome::kRefused) {
+    throw DataError(
+        "nothing would be printed: the printer LPT1 cannot be opened (zkt check "
+        "tells why)");
+  }
+
   tables::ReferenceTables t = files.view();
   uint16_t line_number = 0;
   std::string out;
@@ -59,6 +72,17 @@ int RunList(const Args& args) {
     std::string line = listing::FormatTitleLine(t, ++line_number, title, match);
     out += runtime::Cp437GlyphsToUtf8(std::string_view(line).substr(1));
     out += '\n';
+  }
+  if (line_number == 0) {
+    throw DataError(
+        "nothing would be printed: no title has its key in all three lookup tables "
+        "(zkt check tells why)");
+  }
+  if (printer.outcome == runtime::PrinterOutcome::kIfReaderWaits) {
+    std::fputs(
+        "zkt list: LPT1 is a named pipe: titlelist prints this only if a program reads it "
+        "when titlelist starts\n",
+        stderr);
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   return kExitOk;

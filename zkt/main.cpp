@@ -25,7 +25,8 @@ Commands:
 
 "zkt COMMAND --help" describes a command. Exit status: 0 on success, 1 when
 the data or files cannot be used (for check: when not every title would be
-printed), 2 on a bad command line.
+printed from the files' records, or LPT1 cannot be opened; for list: when
+titlelist would print nothing), 2 on a bad command line.
 
 Options:
   -h, --help      show this help

@@ -2,6 +2,7 @@
 // line by line, written to a temporary file and renamed into place so that a
 // failed build never leaves a half-written file.
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -36,6 +37,9 @@ records; every such line is named on the standard error.
 
 titlelist reads whole blocks of 128 bytes only, so the last records of a
 file whose size is no multiple of 128 are never read; zkt make says so.
+titlelist looks at records 1 to 1360 of every table; those that the file
+does not give it read as key 0 with an empty text and can print as numbered
+lines of empty texts, so zkt make warns when it gives fewer.
 
 Options:
   --table NAME   build the table NAME (KENNUNG, NAME, BRS, VALOREN)
@@ -172,6 +176,17 @@ int RunMake(const Args& args) {
   if (records_written > listing::kScanLimit) {
     std::printf("note: titlelist looks at records 1 to %u only\n",
                 static_cast<unsigned>(listing::kScanLimit));
+  }
+  // The records titlelist looks at that this file does not give it are zero
+  // in its table: key 0 and an empty text, which print as numbered lines of
+  // empty texts wherever keys 0 meet.
+  if (loaded_records < listing::kScanLimit) {
+    std::fprintf(stderr,
+                 "zkt make: warning: the file gives titlelist %zu of the %u records it looks at; "
+                 "records %zu to %u read as key 0 with an empty text and can print as numbered "
+                 "lines of empty texts (zkt check counts them)\n",
+                 loaded_records, static_cast<unsigned>(listing::kScanLimit), loaded_records + 1,
+                 static_cast<unsigned>(listing::kScanLimit));
   }
   return kExitOk;
 }

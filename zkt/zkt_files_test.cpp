@@ -219,6 +219,55 @@ TEST(Make, TellsWhichRecordsTitlelistWouldNotReadAndPadMakesThemCount) {
   EXPECT_NE(dump.out.find("records 1 to 101"), std::string::npos) << dump.out.substr(0, 400);
 }
 
+struct ShortCase {
+  const char* name;
+  const char* file;
+  int records;
+  bool pad;
+  const char* warning;  // after "the file gives titlelist "; null for none
+};
+
+void PrintTo(const ShortCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class MakeShortTest : public testing::TestWithParam<ShortCase> {};
+
+TEST_P(MakeShortTest, WarnsWhenTitlelistGetsFewerThan1360Records) {
+  const ShortCase& c = GetParam();
+  TempDir dir;
+  std::string csv;
+  for (int key = 1; key <= c.records; ++key) csv += std::to_string(key) + ",x\n";
+  std::vector<std::string> args = {"make", c.file};
+  if (c.pad) args.insert(args.begin() + 1, "--pad");
+  ZktRun make = RunZkt(args, csv, dir.path);
+  ASSERT_EQ(make.status, 0) << make.err;
+  if (c.warning == nullptr) {
+    EXPECT_EQ(make.err, "");
+  } else {
+    EXPECT_NE(
+        make.err.find(std::string("zkt make: warning: the file gives titlelist ") + c.warning),
+        std::string::npos)
+        << make.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MakeShortTest,
+    testing::Values(
+        ShortCase{"empty", "NAME.ZKT", 0, false,
+                  "0 of the 1360 records it looks at; records 1 to 1360 read as key 0 with an "
+                  "empty text"},
+        ShortCase{"three_padded", "NAME.ZKT", 3, true,
+                  "3 of the 1360 records it looks at; records 4 to 1360"},
+        ShortCase{"tail_not_read", "NAME.ZKT", 100, false,
+                  "98 of the 1360 records it looks at; records 99 to 1360"},
+        ShortCase{"1360_cut_by_the_last_block", "KENNUNG.ZKT", 1360, false,
+                  "1353 of the 1360 records it looks at; records 1354 to 1360"},
+        ShortCase{"1360_padded", "KENNUNG.ZKT", 1360, true, nullptr},
+        ShortCase{"full", "VALOREN.ZKT", 1500, false, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct MakeError {
   const char* name;
   std::string csv;

@@ -1,11 +1,14 @@
 // zkt check and zkt list against titlelist itself: in each folder the real
 // program runs on a pseudo-terminal, and what it prints into LPT1 must be
-// what zkt said it would print.
+// what zkt said it would print, for every kind of LPT1 too.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -16,6 +19,7 @@
 
 #include "runtime/cp437.h"
 #include "tables/reference_record.h"
+#include "tests/list_fixture.h"
 #include "tests/pty_harness.h"
 #include "tests/test_support.h"
 #include "zkt/zkt_runner.h"
@@ -64,6 +68,23 @@ void WriteCompleteSet(const fs::path& dir) {
   WriteTable(dir, tables::kValorenSpec, kLookupFiller, [](size_t) { return "123456"; });
 }
 
+// The tables of `dir` built anew by zkt make --pad from three records each,
+// keys 1 to 3, as someone with three titles would.
+void MakeThreeTitles(const fs::path& dir) {
+  for (const tables::TableSpec* spec : tables::kLoadOrder) {
+    std::string csv;
+    for (int n = 1; n <= 3; ++n) {
+      std::string text = spec == &tables::kNameSpec      ? TitleName(n)
+                         : spec == &tables::kKennungSpec ? "K"
+                         : spec == &tables::kBrsSpec     ? "Bern"
+                                                         : "123456";
+      csv += std::to_string(n) + "," + text + "\n";
+    }
+    ZktRun make = RunZkt({"make", "--pad", spec->file_name}, csv, dir);
+    EXPECT_EQ(make.status, 0) << make.err;
+  }
+}
+
 // Sets the key of record `n` of the table file of `spec` in `dir`.
 void SetKey(const fs::path& dir, const tables::TableSpec& spec, size_t n, uint16_t key) {
   std::string bytes = ReadFile(dir / spec.file_name);
@@ -73,28 +94,56 @@ void SetKey(const fs::path& dir, const tables::TableSpec& spec, size_t n, uint16
   WriteFile(dir / spec.file_name, bytes);
 }
 
-// Runs titlelist in `dir`, presses Enter and returns what LPT1 then holds
-// ("" when LPT1 is no file).
-std::string RunTitlelist(const fs::path& dir) {
+// What a run of titlelist did after Enter: what it showed, and what it
+// printed into LPT1 as a file (the bytes added) or as a named pipe that
+// `reader` reads.
+struct TitlelistRun {
+  std::string screen;
+  std::string printout;
+  // Only once the printer is open are the start lines shown.
+  bool printer_opened() const { return screen.starts_with(pty_harness::StartScreenBytes()); }
+};
+
+TitlelistRun RunTitlelist(const fs::path& dir, int reader = -1) {
+  const fs::path lpt1 = dir / "LPT1";
+  const size_t before = fs::is_regular_file(lpt1) ? fs::file_size(lpt1) : 0;
   pty_harness::PtyRun run;
   pty_harness::Options options;
   options.cwd = dir.string();
   pty_harness::Start(run, pty_harness::TitlelistPath(), options);
-  // The screen is cleared once the keyboard is ready, whatever else fails;
-  // the start lines are not shown when the printer could not be opened.
+  // The screen is cleared once the keyboard is ready, whatever else fails.
   EXPECT_TRUE(pty_harness::WaitForScreen(run, "\x1b[2J")) << run.screen;
   pty_harness::Type(run, "\r");
+  TitlelistRun result;
+  if (reader >= 0) result.printout = list_fixture::ReadPrinter(reader);
   EXPECT_TRUE(pty_harness::WaitForExit(run));
   EXPECT_EQ(run.status, 0);
-  return fs::is_regular_file(dir / "LPT1") ? ReadFile(dir / "LPT1") : "";
+  result.screen = run.screen;
+  if (reader < 0 && fs::is_regular_file(lpt1)) result.printout = ReadFile(lpt1).substr(before);
+  return result;
 }
 
-// What zkt check said: how many titles would be printed, and for each title
-// without a line the lookup tables it names.
+// What zkt check said: how many titles would be printed, for each title
+// without a line the lookup tables it names, and the titles whose lines take
+// records no file supplies.
 struct CheckSays {
   int printed = -1;
   std::map<int, std::string> skipped;
+  std::set<int> blank;
 };
+
+// "4-6, 9" as the titles 4, 5, 6 and 9.
+std::set<int> TitlesIn(const std::string& ranges) {
+  std::set<int> titles;
+  std::regex range("(\\d+)(?:-(\\d+))?");
+  for (auto it = std::sregex_iterator(ranges.begin(), ranges.end(), range);
+       it != std::sregex_iterator(); ++it) {
+    int first = std::stoi((*it)[1]);
+    int last = (*it)[2].matched ? std::stoi((*it)[2]) : first;
+    for (int t = first; t <= last; ++t) titles.insert(t);
+  }
+  return titles;
+}
 
 CheckSays ParseCheck(const std::string& out) {
   CheckSays says;
@@ -114,23 +163,30 @@ CheckSays ParseCheck(const std::string& out) {
     int last = (*it)[2].matched ? std::stoi((*it)[2]) : first;
     for (int t = first; t <= last; ++t) says.skipped[t] = (*it)[3];
   }
+  if (std::regex_search(out, m, std::regex("But (\\d+) of these lines \\(titles? ([^)]*)\\)"))) {
+    says.blank = TitlesIn(m[2]);
+    EXPECT_EQ(says.blank.size(), std::stoul(m[1])) << m[0];
+  }
   return says;
 }
 
-// The titles whose lines a printout holds, found by their names.
-std::set<int> PrintedTitles(const std::string& printout) {
-  std::set<int> titles;
-  std::regex name(" = Title (\\d{4}) = ");
-  for (auto it = std::sregex_iterator(printout.begin(), printout.end(), name);
-       it != std::sregex_iterator(); ++it) {
-    titles.insert(std::stoi((*it)[1]));
+// The texts of each printed line: the line number, then identifier, title,
+// security number and exchange place.
+std::vector<std::vector<std::string>> PrintedLines(const std::string& printout) {
+  std::vector<std::vector<std::string>> lines;
+  size_t start = 0;
+  for (size_t end; (end = printout.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    EXPECT_EQ(printout[start], '\x0F');
+    std::string line = printout.substr(start + 1, end - start - 1);
+    std::vector<std::string> fields;
+    size_t from = 0;
+    for (size_t at; (at = line.find(" = ", from)) != std::string::npos; from = at + 3) {
+      fields.push_back(line.substr(from, at - from));
+    }
+    fields.push_back(line.substr(from));
+    lines.push_back(fields);
   }
-  return titles;
-}
-
-size_t LineCount(const std::string& printout) {
-  size_t lines = 0;
-  for (size_t at = 0; (at = printout.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+  EXPECT_EQ(start, printout.size()) << "the printout ends inside a line";
   return lines;
 }
 
@@ -171,20 +227,33 @@ TEST_P(CheckTest, TellsWhatTitlelistThenPrints) {
   }
   CheckSays says = ParseCheck(check.out);
   EXPECT_EQ(says.printed, c.printed) << check.out.substr(0, 2000);
-  EXPECT_EQ(check.status, c.printed == kTitles ? 0 : 1) << check.err;
+  EXPECT_EQ(check.status, c.printed == kTitles && says.blank.empty() ? 0 : 1) << check.err;
   if (!c.skipped.empty() || c.printed == kTitles) {
     EXPECT_EQ(says.skipped, c.skipped);
   }
 
-  std::string printout = RunTitlelist(dir.path);
-  EXPECT_EQ(LineCount(printout), static_cast<size_t>(says.printed));
-  if (says.printed > 0) {
-    std::set<int> expected;
-    for (int t = 1; t <= kTitles; ++t) {
-      if (says.skipped.count(t) == 0) expected.insert(t);
-    }
-    EXPECT_EQ(PrintedTitles(printout), expected);
+  // The lines in order belong to the titles that check did not skip. Every
+  // record the case's files supply has a text, so a line with an empty text
+  // is one that takes a record no file supplies.
+  std::vector<std::vector<std::string>> lines = PrintedLines(RunTitlelist(dir.path).printout);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(says.printed));
+  std::vector<int> titles;
+  for (int t = 1; t <= kTitles && says.printed > 0; ++t) {
+    if (says.skipped.count(t) == 0) titles.push_back(t);
   }
+  ASSERT_EQ(titles.size(), lines.size());
+  std::set<int> blank;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].size(), 5u) << i;
+    EXPECT_EQ(std::stoi(lines[i][0]), static_cast<int>(i) + 1);
+    if (!lines[i][2].empty()) {
+      EXPECT_EQ(lines[i][2], TitleName(titles[i]));
+    }
+    for (size_t f = 1; f < 5; ++f) {
+      if (lines[i][f].empty()) blank.insert(titles[i]);
+    }
+  }
+  EXPECT_EQ(blank, says.blank);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -275,6 +344,27 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {"LPT1         a folder: the printer cannot be opened",
                     "Once it can: All 1360 titles would be printed."}},
+        FolderCase{"three_titles_from_short_files",
+                   MakeThreeTitles,
+                   kTitles,
+                   {},
+                   {"NAME.ZKT     256 bytes, 2 blocks read: records 1 to 5",
+                    "All 1360 titles would be printed.\nBut 1357 of these lines (titles 4-1360) "
+                    "take records that no file supplies whole, or that hold only zero bytes"}},
+        FolderCase{"short_lookup_table_meets_a_title_of_key_0",
+                   [](const fs::path& dir) {
+                     // 128 records fill 7 blocks exactly: record 129 is the
+                     // first that the file does not supply.
+                     WriteTable(
+                         dir, tables::kKennungSpec, kLookupFiller, [](size_t) { return "K"; }, 128);
+                     SetKey(dir, tables::kNameSpec, 5, 0);
+                     SetKey(dir, tables::kValorenSpec, 5, 0);
+                     SetKey(dir, tables::kBrsSpec, 5, 0);
+                   },
+                   128,
+                   {},
+                   {"128 of the 1360 titles would be printed; 1232 get no line.\nBut 1 of these "
+                    "lines (title 5) take records that no file supplies"}},
         FolderCase{"length_byte_above_capacity",
                    [](const fs::path& dir) {
                      std::string bytes = ReadFile(dir / "KENNUNG.ZKT");
@@ -306,22 +396,236 @@ TEST(List, IsWhatTitlelistPrintsFromTheExampleData) {
   }
   ZktRun list = RunZkt({"list"}, {}, dir.path);
   ASSERT_EQ(list.status, 0) << list.err;
-  std::string printout = RunTitlelist(dir.path);
+  std::string printout = RunTitlelist(dir.path).printout;
   ASSERT_FALSE(printout.empty());
   EXPECT_EQ(list.out, AsListed(printout));
 }
 
-TEST(List, WritesNothingWhenTitlelistWouldPrintNothing) {
+struct NothingCase {
+  const char* name;
+  void (*arrange)(const fs::path& dir);  // after the complete set is written
+  const char* why;
+};
+
+void PrintTo(const NothingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ListNothingTest : public testing::TestWithParam<NothingCase> {};
+
+TEST_P(ListNothingTest, WritesNothingAndEndsWith1WhenTitlelistWouldPrintNothing) {
   TempDir dir;
   WriteCompleteSet(dir.path);
-  fs::remove(dir / "KENNUNG.ZKT");
+  GetParam().arrange(dir.path);
   ZktRun list = RunZkt({"list", dir.path.string()});
   EXPECT_EQ(list.status, 1);
   EXPECT_EQ(list.out, "");
-  EXPECT_NE(list.err.find("nothing would be printed: KENNUNG.ZKT cannot be loaded"),
+  EXPECT_NE(list.err.find(std::string("nothing would be printed: ") + GetParam().why),
             std::string::npos)
       << list.err;
-  EXPECT_EQ(RunTitlelist(dir.path), "");
+  EXPECT_EQ(RunTitlelist(dir.path).printout, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ListNothingTest,
+    testing::Values(NothingCase{"missing_file",
+                                [](const fs::path& dir) { fs::remove(dir / "KENNUNG.ZKT"); },
+                                "KENNUNG.ZKT cannot be loaded"},
+                    NothingCase{"no_title_complete",
+                                [](const fs::path& dir) { WriteFile(dir / "KENNUNG.ZKT", ""); },
+                                "no title has its key in all three lookup tables"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The names in a folder that were opened or created while it was watched.
+class EntryWatch {
+ public:
+  explicit EntryWatch(const fs::path& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(inotify_add_watch(fd_, dir.c_str(), IN_OPEN | IN_CREATE), 0);
+  }
+  ~EntryWatch() { close(fd_); }
+  EntryWatch(const EntryWatch&) = delete;
+  EntryWatch& operator=(const EntryWatch&) = delete;
+
+  // The events are queued as the calls are made, so once the watched
+  // program has ended they are all there.
+  std::set<std::string> Touched() {
+    std::set<std::string> names;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(at);
+        if (event->len > 0) names.insert(event->name);
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
+
+// What zkt check says titlelist's open of LPT1 comes to.
+enum class PrinterSays { kOpens, kCannotBeOpened, kOnlyIfRead };
+
+const char* Describe(PrinterSays says) {
+  switch (says) {
+    case PrinterSays::kOpens:
+      return "opens";
+    case PrinterSays::kCannotBeOpened:
+      return "cannot be opened";
+    case PrinterSays::kOnlyIfRead:
+      return "only if read";
+  }
+  return "";
+}
+
+PrinterSays ParsePrinter(const std::string& check) {
+  if (check.find("Nothing would be printed: the printer LPT1 cannot be opened.") !=
+      std::string::npos) {
+    return PrinterSays::kCannotBeOpened;
+  }
+  if (check.find("Only if a program reads LPT1 when titlelist starts: ") != std::string::npos) {
+    return PrinterSays::kOnlyIfRead;
+  }
+  return PrinterSays::kOpens;
+}
+
+struct PrinterCase {
+  const char* name;
+  void (*make)(const fs::path& dir);  // makes LPT1
+  PrinterSays says;
+  const char* words;   // part of check's LPT1 line
+  bool file_printout;  // LPT1 is a file whose growth is the printout
+};
+
+void PrintTo(const PrinterCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PrinterTest : public testing::TestWithParam<PrinterCase> {};
+
+TEST_P(PrinterTest, CheckAndListAgreeWithTitlelistAndLeaveLpt1Alone) {
+  const PrinterCase& c = GetParam();
+  TempDir dir;
+  WriteCompleteSet(dir.path);
+  c.make(dir.path);
+
+  // A named pipe is read while zkt looks at it, as by a waiting spooler.
+  int spooler = -1;
+  struct stat entry {};
+  if (lstat((dir / "LPT1").c_str(), &entry) == 0 && S_ISFIFO(entry.st_mode)) {
+    spooler = open((dir / "LPT1").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(spooler, 0);
+  }
+  EntryWatch watch(dir.path);
+  ZktRun check = RunZkt({"check", dir.path.string()});
+  ZktRun list = RunZkt({"list", dir.path.string()});
+  // Neither opens nor creates LPT1: opening a named pipe and closing it
+  // again would give a spooler reading it an empty job.
+  EXPECT_EQ(watch.Touched().count("LPT1"), 0u);
+  if (spooler >= 0) close(spooler);
+
+  const PrinterSays says = ParsePrinter(check.out);
+  EXPECT_STREQ(Describe(says), Describe(c.says)) << check.out.substr(0, 2000);
+  const size_t at = check.out.find("\nLPT1         ");
+  ASSERT_NE(at, std::string::npos) << check.out.substr(0, 2000);
+  const std::string line = check.out.substr(at + 1, check.out.find('\n', at + 1) - at - 1);
+  EXPECT_NE(line.find(c.words), std::string::npos) << line;
+  EXPECT_EQ(check.status, says == PrinterSays::kCannotBeOpened ? 1 : 0);
+  if (says == PrinterSays::kCannotBeOpened) {
+    EXPECT_EQ(list.status, 1);
+    EXPECT_EQ(list.out, "");
+    EXPECT_NE(list.err.find("nothing would be printed: the printer LPT1 cannot be opened"),
+              std::string::npos)
+        << list.err;
+  } else {
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), kTitles);
+    EXPECT_EQ(list.err.find("LPT1 is a named pipe") != std::string::npos,
+              says == PrinterSays::kOnlyIfRead)
+        << list.err;
+  }
+
+  // What titlelist then does: with the printer open it shows the start
+  // lines and goes through the whole run; without, only the cleared screen.
+  const std::string full_run =
+      pty_harness::StartScreenBytes() + list_fixture::kLoadingLines + list_fixture::kPrintingLine;
+  if (says == PrinterSays::kOnlyIfRead) {
+    TitlelistRun unread = RunTitlelist(dir.path);
+    EXPECT_EQ(unread.screen, "\x1b[H\x1b[2J");
+    int reader = open((dir / "LPT1").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    TitlelistRun read = RunTitlelist(dir.path, reader);
+    close(reader);
+    EXPECT_EQ(read.screen, full_run);
+    EXPECT_EQ(AsListed(read.printout), list.out);
+  } else {
+    TitlelistRun run = RunTitlelist(dir.path);
+    EXPECT_EQ(run.screen, says == PrinterSays::kOpens ? full_run : "\x1b[H\x1b[2J");
+    if (c.file_printout) {
+      EXPECT_EQ(AsListed(run.printout), says == PrinterSays::kOpens ? list.out : "");
+    }
+  }
+  // Whatever a dangling link points to stays as it was: never created.
+  EXPECT_FALSE(fs::exists(dir / "folder" / "lp0"));
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PrinterTest,
+    testing::Values(
+        PrinterCase{"missing", [](const fs::path&) {}, PrinterSays::kOpens,
+                    "not there yet: titlelist creates it as a file", true},
+        PrinterCase{"plain_file",
+                    [](const fs::path& dir) { WriteFile(dir / "LPT1", "earlier printout\r\n"); },
+                    PrinterSays::kOpens, "a file of 18 bytes: the list is added at its end", true},
+        PrinterCase{"read_only_file",
+                    [](const fs::path& dir) {
+                      WriteFile(dir / "LPT1", "earlier printout\r\n");
+                      fs::permissions(dir / "LPT1", fs::perms::owner_read);
+                    },
+                    // Root may write any file.
+                    geteuid() == 0 ? PrinterSays::kOpens : PrinterSays::kCannotBeOpened,
+                    geteuid() == 0 ? "a file of 18 bytes: the list is added at its end"
+                                   : "a file that may not be written (Permission denied)",
+                    true},
+        PrinterCase{"folder", [](const fs::path& dir) { fs::create_directory(dir / "LPT1"); },
+                    PrinterSays::kCannotBeOpened, "a folder: the printer cannot be opened", false},
+        PrinterCase{"named_pipe",
+                    [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "LPT1").c_str(), 0644), 0); },
+                    PrinterSays::kOnlyIfRead,
+                    "a named pipe: the list goes to the program that reads it, if one has it open "
+                    "when titlelist starts; if none has, the printer cannot be opened",
+                    false},
+        PrinterCase{"dangling_link_into_a_folder",
+                    [](const fs::path& dir) {
+                      fs::create_directory(dir / "folder");
+                      fs::create_symlink(dir / "folder" / "lp0", dir / "LPT1");
+                    },
+                    PrinterSays::kCannotBeOpened,
+                    "which is not there (No such file or directory), and titlelist never creates "
+                    "it: the printer cannot be opened",
+                    false},
+        PrinterCase{"dangling_link_into_a_missing_folder",
+                    [](const fs::path& dir) {
+                      // As a link to the device of a printer that is unplugged.
+                      fs::create_symlink(dir / "missing" / "lp0", dir / "LPT1");
+                    },
+                    PrinterSays::kCannotBeOpened,
+                    "which is not there (No such file or directory), and titlelist never creates "
+                    "it: the printer cannot be opened",
+                    false},
+        PrinterCase{"link_to_dev_null",
+                    [](const fs::path& dir) { fs::create_symlink("/dev/null", dir / "LPT1"); },
+                    PrinterSays::kOpens,
+                    "a link to /dev/null, a character device: the list is written to it", false},
+        PrinterCase{"link_to_dev_full",
+                    [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "LPT1"); },
+                    PrinterSays::kOpens,
+                    "a link to /dev/full, a character device: the list is written to it; whether "
+                    "it arrives is up to the device",
+                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,195 @@
+// The forecast of the printer's open against the open itself: for every kind
+// of LPT1 the forecast changes nothing, and the open then does what it said.
+
+#include "runtime/printer.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace runtime {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::TempDir;
+
+struct ForecastCase {
+  const char* name;
+  // Makes LPT1 in the current folder `dir`; false where the case cannot be
+  // arranged here.
+  std::function<bool(const TempDir& dir)> make;
+  PrinterOutcome outcome;
+};
+
+void PrintTo(const ForecastCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// Every name under `dir`, links not followed.
+std::set<std::string> Entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    names.insert(entry.path().lexically_relative(dir).string());
+  }
+  return names;
+}
+
+// A block device this test may open for writing, if the machine has one.
+std::string WritableBlockDevice() {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/dev", error)) {
+    if (!entry.is_block_file(error)) continue;
+    int fd = open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    close(fd);
+    return entry.path();
+  }
+  return "";
+}
+
+// LPT1 as a link to `target`, owned by someone else, in a folder of `mode`.
+bool ForeignLink(const TempDir& dir, const fs::path& target, mode_t folder_mode) {
+  if (geteuid() != 0) return false;
+  fs::create_symlink(target, "LPT1");
+  return lchown("LPT1", 4242, 4242) == 0 && chmod(dir.path.c_str(), folder_mode) == 0;
+}
+
+class ForecastTest : public testing::TestWithParam<ForecastCase> {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_.path);
+  }
+  void TearDown() override {
+    chmod(dir_.path.c_str(), 0700);
+    fs::current_path(old_cwd_);
+  }
+  TempDir dir_;
+  fs::path old_cwd_;
+};
+
+TEST_P(ForecastTest, ChangesNothingAndTheOpenThenDoesWhatItSaid) {
+  if (!GetParam().make(dir_)) GTEST_SKIP() << "cannot be arranged here";
+  const std::set<std::string> before = Entries(dir_.path);
+
+  PrinterForecast forecast = ForecastPrinter(kPrinterName);
+  EXPECT_EQ(forecast.outcome, GetParam().outcome);
+  EXPECT_EQ(Entries(dir_.path), before);
+
+  int fd = OpenPrinterDevice(kPrinterName);
+  switch (forecast.outcome) {
+    case PrinterOutcome::kCreated:
+    case PrinterOutcome::kOpened:
+      EXPECT_GE(fd, 0) << std::strerror(-fd);
+      break;
+    case PrinterOutcome::kRefused:
+      EXPECT_EQ(fd, -forecast.error)
+          << std::strerror(-fd) << " against " << std::strerror(forecast.error);
+      break;
+    case PrinterOutcome::kIfReaderWaits: {
+      EXPECT_EQ(fd, -ENXIO);
+      int reader = open(kPrinterName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(reader, 0);
+      fd = OpenPrinterDevice(kPrinterName);
+      EXPECT_GE(fd, 0) << std::strerror(-fd);
+      close(reader);
+      break;
+    }
+  }
+  if (fd >= 0) close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ForecastTest,
+    testing::Values(
+        ForecastCase{"missing", [](const TempDir&) { return true; }, PrinterOutcome::kCreated},
+        ForecastCase{"missing_in_a_folder_we_may_not_write",
+                     [](const TempDir& d) {
+                       // Root may write into any folder.
+                       return geteuid() != 0 && chmod(d.path.c_str(), 0500) == 0;
+                     },
+                     PrinterOutcome::kRefused},
+        ForecastCase{"plain_file",
+                     [](const TempDir&) {
+                       test_support::WriteFile("LPT1", "earlier printout\r\n");
+                       return true;
+                     },
+                     PrinterOutcome::kOpened},
+        ForecastCase{"read_only_file",
+                     [](const TempDir&) {
+                       test_support::WriteFile("LPT1", "");
+                       return chmod("LPT1", 0444) == 0;
+                     },
+                     // Root may write any file.
+                     geteuid() == 0 ? PrinterOutcome::kOpened : PrinterOutcome::kRefused},
+        ForecastCase{"folder", [](const TempDir&) { return fs::create_directory("LPT1"); },
+                     PrinterOutcome::kRefused},
+        ForecastCase{"named_pipe", [](const TempDir&) { return mkfifo("LPT1", 0644) == 0; },
+                     PrinterOutcome::kIfReaderWaits},
+        ForecastCase{"socket",
+                     [](const TempDir&) {
+                       int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                       sockaddr_un address{};
+                       address.sun_family = AF_UNIX;
+                       std::strcpy(address.sun_path, "LPT1");
+                       bool made =
+                           bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+                       close(s);
+                       return made;
+                     },
+                     PrinterOutcome::kRefused},
+        ForecastCase{"link_to_a_character_device",
+                     [](const TempDir&) {
+                       fs::create_symlink("/dev/null", "LPT1");
+                       return true;
+                     },
+                     PrinterOutcome::kOpened},
+        ForecastCase{"dangling_link_into_a_folder",
+                     [](const TempDir&) {
+                       fs::create_directory("folder");
+                       fs::create_symlink("folder/lp0", "LPT1");
+                       return true;
+                     },
+                     PrinterOutcome::kRefused},
+        ForecastCase{"dangling_link_into_a_missing_folder",
+                     [](const TempDir&) {
+                       fs::create_symlink("/nonexistent/lp0", "LPT1");
+                       return true;
+                     },
+                     PrinterOutcome::kRefused},
+        ForecastCase{"link_to_itself",
+                     [](const TempDir&) {
+                       fs::create_symlink("LPT1", "LPT1");
+                       return true;
+                     },
+                     PrinterOutcome::kRefused},
+        ForecastCase{"link_to_a_block_device",
+                     [](const TempDir&) {
+                       std::string device = WritableBlockDevice();
+                       if (device.empty()) return false;
+                       fs::create_symlink(device, "LPT1");
+                       return true;
+                     },
+                     PrinterOutcome::kRefused},
+        ForecastCase{"someone_elses_link_in_a_folder_anyone_may_write",
+                     [](const TempDir& d) { return ForeignLink(d, "/dev/null", 01777); },
+                     PrinterOutcome::kRefused},
+        ForecastCase{"someone_elses_link_in_a_folder_only_we_write",
+                     [](const TempDir& d) { return ForeignLink(d, "/dev/null", 0755); },
+                     PrinterOutcome::kOpened}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace runtime
