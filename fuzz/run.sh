@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) in build-fuzz/ and runs each for a bounded time,
-# starting from a fresh copy of its seed corpus in fuzz/corpus/<target>/.
-# A crash, a sanitizer report, a failed check, an input that runs longer
-# than 10 s or too much memory is a finding: the input is kept in
-# build-fuzz/findings/ and the script fails.
+# UndefinedBehaviorSanitizer; preset fuzz, in build/fuzz/) and runs each for
+# a bounded time, starting from a fresh copy of its seed corpus in
+# fuzz/corpus/<target>/. A crash, a sanitizer report, a failed check, an
+# input that runs longer than 10 s or too much memory is a finding: the input
+# is kept in build/fuzz/findings/ and the script fails.
 #   fuzz/run.sh [total seconds]      default 60, shared among the targets
-# Reproduce a finding: build-fuzz/fuzz/<target> build-fuzz/findings/<file>
+#                                    (one second each at least)
+# Reproduce a finding: build/fuzz/fuzz/<target> build/fuzz/findings/<file>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 total=${1:-60}
-build=${TITLELIST_FUZZ_BUILD:-build-fuzz}
+# libFuzzer reads a time of 0 as "no limit".
+if ! [[ $total =~ ^[1-9][0-9]*$ ]] || [ $# -gt 1 ]; then
+  echo "usage: fuzz/run.sh [total seconds, 1 or more]" >&2
+  exit 2
+fi
+build=build/fuzz
 # target, its share of the time in parts, extra libFuzzer options
 targets=(
   "key_decoder_fuzz 1"
@@ -26,8 +32,7 @@ if ! command -v clang++ >/dev/null; then
   exit 1
 fi
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTITLELIST_FUZZ=ON -DTITLELIST_SANITIZE=ON -DTITLELIST_BENCH=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 known=$(cmake --build "$build" --target help)
 for entry in "${optional_targets[@]}"; do
   if grep -q "^${entry%% *}:" <<<"$known"; then targets+=("$entry"); fi
@@ -39,13 +44,14 @@ for entry in "${targets[@]}"; do
   names+=("$name")
   parts=$((parts + share))
 done
-cmake --build "$build" -j 2 --target "${names[@]}"
+cmake --build --preset fuzz -j "$(nproc)" --target "${names[@]}"
 
 mkdir -p "$build/findings"
 failed=()
 for entry in "${targets[@]}"; do
   read -r name share options <<<"$entry"
   seconds=$((total * share / parts))
+  if [ "$seconds" -lt 1 ]; then seconds=1; fi
   corpus="$build/corpus/$name"
   rm -rf "$corpus"
   mkdir -p "$corpus"

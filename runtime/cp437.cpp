@@ -143,8 +143,8 @@ bool Utf8ToCp437(std::string_view utf8, std::string& cp437, std::string& problem
     if (b < 0) {
       char code[24];
       std::snprintf(code, sizeof code, "U+%04lX", c);
-      problem = "\"" + std::string(utf8.substr(start, i - start)) + "\" (" + code +
-                ") has no code page 437 character";
+      const std::string character(utf8.substr(start, i - start));
+      problem = "\"" + character + "\" (" + code + ") has no code page 437 character";
       return false;
     }
     cp437 += static_cast<char>(b);

@@ -5,19 +5,28 @@
 set -euo pipefail
 
 PACKAGES=(
+  # building and testing
+  git
   cmake
   ninja-build
   g++
   pkg-config
   libgtest-dev
   libbenchmark-dev
-  clang
-  libclang-rt-dev
   libcairo2-dev
   libfontconfig-dev
   fonts-dejavu-core
+  # the spooler test: a private scheduler, and lp, lpadmin and lpstat
+  cups-daemon
+  cups-client
+  # fuzzing and the format check
+  clang
+  libclang-rt-dev
+  clang-format
+  # the Debian package and its check
   dpkg-dev
   file
+  lintian
 )
 
 missing=()

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds titlelist and starts it in examples/, on the example data set.
-# Press Enter to print: the list goes into examples/LPT1.
+# Builds titlelist (preset release, in build/release/) and starts it in
+# examples/, on the example data set. Press Enter to print: the list goes
+# into examples/LPT1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
-cmake -S . -B build -G Ninja
-cmake --build build -j "$(nproc)" --target titlelist
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target titlelist
 cd examples
-exec ../build/app/titlelist
+exec ../build/release/app/titlelist

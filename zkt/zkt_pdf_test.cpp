@@ -55,6 +55,8 @@ std::string Repeat(const std::string& line, int times) {
 // SI and 109 characters, more than the longest title line has.
 const std::string kWideLine = "\x0F" + std::string("1360 = ABCD = ") + std::string(40, 'N') +
                               " = 123456 = " + std::string(43, 'B') + "\r\n";
+// The same line without SI.
+const std::string kPicaLine = kWideLine.substr(1);
 
 struct PdfCase {
   const char* name;
@@ -99,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         PdfCase{"full_list_in_condensed_print", Repeat(kWideLine, 1360), 21},
         // 109 characters fit in condensed print, not at 10 to the inch.
         PdfCase{"condensed_lines_fit", Repeat(kWideLine, 66), 1},
-        PdfCase{"the_same_lines_in_pica_wrap", Repeat(kWideLine.substr(1), 66), 2},
-        PdfCase{"dc2_ends_condensed_print", Repeat("\x12" + kWideLine.substr(1), 66), 2},
-        PdfCase{"condensed_print_stays_on", "\x0F" + Repeat(kWideLine.substr(1), 66), 1},
+        PdfCase{"the_same_lines_in_pica_wrap", Repeat(kPicaLine, 66), 2},
+        PdfCase{"dc2_ends_condensed_print", Repeat("\x12" + kPicaLine, 66), 2},
+        PdfCase{"condensed_print_stays_on", std::string("\x0F").append(Repeat(kPicaLine, 66)), 1},
         PdfCase{"form_feed_starts_a_page", "first\r\n\x0Csecond\r\n", 2},
         PdfCase{"form_feed_at_the_end", "first\r\n\x0C", 1},
         PdfCase{"two_form_feeds_leave_a_blank_page", "first\r\n\x0C\x0C", 2},

@@ -1,0 +1,76 @@
+// A print spooler of the test's own: a scheduler from Debian's cups package
+// with its configuration, spool, logs and socket in a temporary folder, and
+// raw queues whose printer is a file. It listens on that socket only. The
+// client commands (lp, lpadmin, lpstat) reach it through CUPS_SERVER, which
+// Start sets for this process and its children. The scheduler is stopped
+// when the object goes, and killed by the system if the test process dies.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace private_spooler {
+
+using namespace std::chrono_literals;
+
+struct Command {
+  int status = -1;     // exit status; -1 when it was killed after the time-out
+  std::string output;  // standard output and standard error
+};
+
+// Runs `argv` (the program found on the PATH) in `cwd` and waits, at most
+// `timeout`, for it to end.
+Command Run(const std::vector<std::string>& argv, const std::filesystem::path& cwd = ".",
+            std::chrono::milliseconds timeout = 10s);
+
+// A command running on its own, its output going into a file. It is killed
+// when the object goes, if it still runs.
+struct Background {
+  pid_t pid = -1;
+
+  Background() = default;
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  ~Background();
+};
+
+void StartInBackground(Background& background, const std::vector<std::string>& argv,
+                       const std::filesystem::path& cwd, const std::filesystem::path& output);
+
+// Waits, at most `timeout`, for it to end: its exit status, or -1.
+int WaitForEnd(Background& background, std::chrono::milliseconds timeout = 10s);
+
+struct Spooler {
+  test_support::TempDir dir;
+  pid_t pid = -1;
+  std::string socket;
+
+  Spooler() = default;
+  Spooler(const Spooler&) = delete;
+  Spooler& operator=(const Spooler&) = delete;
+  ~Spooler();
+};
+
+// Starts the scheduler and waits until it takes requests. Returns an empty
+// string, or why it could not be started (cupsd missing, or it ended).
+std::string Start(Spooler& spooler);
+
+// The scheduler's error log, for messages of failed tests.
+std::string Log(const Spooler& spooler);
+
+// Adds an enabled raw queue whose printer copies each job into `printer`.
+Command AddFileQueue(const std::string& queue, const std::filesystem::path& printer);
+
+// Waits until `queue` has no job left that is not finished; false on time-out.
+bool WaitUntilIdle(const std::string& queue, std::chrono::milliseconds timeout = 20s);
+
+// The finished jobs of `queue`, one line each, as lpstat lists them.
+std::vector<std::string> FinishedJobs(const std::string& queue);
+
+}  // namespace private_spooler
