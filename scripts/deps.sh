@@ -16,6 +16,8 @@ PACKAGES=(
   libcairo2-dev
   libfontconfig-dev
   fonts-dejavu-core
+  # localedef, for the test of a terminal that is not UTF-8
+  locales
   # the spooler test: a private scheduler, and lp, lpadmin and lpstat
   cups-daemon
   cups-client
