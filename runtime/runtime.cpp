@@ -8,6 +8,7 @@
 #include "runtime/console.h"
 #include "runtime/memory.h"
 #include "runtime/printer.h"
+#include "runtime/text_output.h"
 
 namespace runtime {
 namespace {
@@ -42,7 +43,8 @@ void StartRuntime() {
   if (!OpenConsole()) {
     static constexpr char kNoTerminal[] =
         "titlelist: no terminal: start it from a terminal window or console\n";
-    static_cast<void>(write(STDERR_FILENO, kNoTerminal, sizeof kNoTerminal - 1));
+    // Nothing more can be done if even that fails.
+    static_cast<void>(WriteAll(STDERR_FILENO, kNoTerminal, sizeof kNoTerminal - 1));
     _exit(1);
   }
   TouchStack();
