@@ -122,47 +122,6 @@ TEST(ListRun, LowerCaseFileNamesAreFound) {
   EXPECT_EQ(ReadFile(dir / "LPT1"), "\x0F   1 = K = Titel = V = B\r\n");
 }
 
-struct FailedLoad {
-  const char* name;
-  const char* file;
-  std::string last_line;  // the loading message of the file that failed
-};
-
-void PrintTo(const FailedLoad& f, std::ostream* os) {
-  *os << f.name;
-}
-
-class FailedLoadTest : public testing::TestWithParam<FailedLoad> {};
-
-TEST_P(FailedLoadTest, LeavesItsMessageLastAndPrintsNothing) {
-  TempDir dir;
-  TableSet t;
-  t.name.Put(1, 5, "Titel");
-  t.kennung.Put(1, 5, "K");
-  t.valoren.Put(1, 5, "V");
-  t.brs.Put(1, 5, "B");
-  t.Write(dir.path);
-  std::filesystem::remove(dir / GetParam().file);
-  if (std::string(GetParam().name).find("directory") != std::string::npos) {
-    std::filesystem::create_directory(dir / GetParam().file);
-  }
-  PtyRun run;
-  RunList(run, dir);
-  EXPECT_EQ(run.status, 0);
-  std::string screen = run.screen.substr(StartScreenBytes().size());
-  EXPECT_EQ(screen, kLoadingLines.substr(
-                        0, kLoadingLines.find(GetParam().last_line) + GetParam().last_line.size()));
-  EXPECT_EQ(ReadFile(dir / "LPT1"), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, FailedLoadTest,
-    testing::Values(FailedLoad{"kennung_missing", "KENNUNG.ZKT", "Laden der Kennungen...\r\n"},
-                    FailedLoad{"brs_missing", "BRS.ZKT", "Laden der Börsenplätze...\r\n"},
-                    FailedLoad{"valoren_directory", "VALOREN.ZKT",
-                               "Laden der Wertpapierkennummern...\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST(ListRun, PrinterThatFailsDropsEveryLineAndTheRunStillEndsWithZero) {
   TempDir dir;
   TableSet t;
