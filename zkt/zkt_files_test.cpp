@@ -12,7 +12,7 @@
 #include "tables/reference_record.h"
 #include "tests/table_builder.h"
 #include "tests/test_support.h"
-#include "zkt/zkt_runner.h"
+#include "tests/zkt_runner.h"
 
 namespace {
 

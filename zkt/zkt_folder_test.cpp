@@ -23,7 +23,7 @@
 #include "tests/pty_harness.h"
 #include "tests/table_builder.h"
 #include "tests/test_support.h"
-#include "zkt/zkt_runner.h"
+#include "tests/zkt_runner.h"
 
 namespace {
 
