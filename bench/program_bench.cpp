@@ -21,7 +21,8 @@ namespace {
 using namespace pty_harness;
 
 // Waits for the program's end the moment it happens (the harness's own wait
-// polls in steps too coarse for this), reading what it shows meanwhile.
+// reads on after it, for what is still on its way to the screen), reading
+// what it shows meanwhile.
 // False when it has not ended within ten seconds.
 bool WaitForEnd(PtyRun& run) {
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, run.pid, 0));

@@ -5,59 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/table_builder.h"
+
 namespace listing {
 namespace {
 
-using tables::EncodeRecord;
-using tables::TableSpec;
-
-// Four tables in memory, filled record by record by the tests. Every record
-// starts with a key that no test looks for, so that a zeroed record's key 0
-// cannot match by accident.
-struct Tables {
-  std::vector<uint8_t> kennung = std::vector<uint8_t>(tables::kKennungSpec.table_size());
-  std::vector<uint8_t> name = std::vector<uint8_t>(tables::kNameSpec.table_size());
-  std::vector<uint8_t> brs = std::vector<uint8_t>(tables::kBrsSpec.table_size());
-  std::vector<uint8_t> valoren = std::vector<uint8_t>(tables::kValorenSpec.table_size());
-
-  Tables() {
-    for (size_t n = 1; n <= tables::kTableRoom; ++n) {
-      Kennung(n, 0xFFFF, "");
-      Valoren(n, 0xFFFF, "");
-      Brs(n, 0xFFFF, "");
-      Title(n, 0xFFFE, "");
-    }
-  }
-
-  static void Put(std::vector<uint8_t>& table, const TableSpec& spec, size_t n, uint16_t key,
-                  std::string_view text) {
-    ASSERT_TRUE(
-        EncodeRecord(table.data() + (n - 1) * spec.record_size(), spec.capacity, key, text));
-  }
-  // A title at NAME record n with its three lookups at the given records.
-  void Title(size_t n, uint16_t key, std::string_view name_text) {
-    Put(name, tables::kNameSpec, n, key, name_text);
-  }
-  void Kennung(size_t n, uint16_t key, std::string_view t) {
-    Put(kennung, tables::kKennungSpec, n, key, t);
-  }
-  void Valoren(size_t n, uint16_t key, std::string_view t) {
-    Put(valoren, tables::kValorenSpec, n, key, t);
-  }
-  void Brs(size_t n, uint16_t key, std::string_view t) { Put(brs, tables::kBrsSpec, n, key, t); }
-
-  tables::ReferenceTables view() {
-    return {kennung.data(), name.data(), brs.data(), valoren.data()};
-  }
-};
+using table_builder::TableSet;
 
 TEST(FindKey, LowestRecordWinsWithinTheFirst1360) {
-  Tables t;
-  t.Valoren(3, 500, "A");
-  t.Valoren(7, 500, "B");
-  t.Valoren(1360, 600, "C");
-  t.Valoren(1361, 700, "D");
-  t.Valoren(1, 0x1234, "E");
+  TableSet t;
+  t.valoren.Put(3, 500, "A");
+  t.valoren.Put(7, 500, "B");
+  t.valoren.Put(1360, 600, "C");
+  t.valoren.Put(1361, 700, "D");
+  t.valoren.Put(1, 0x1234, "E");
   EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 500), 3);
   EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 600), 1360);
   EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 700), 0)
@@ -68,28 +29,28 @@ TEST(FindKey, LowestRecordWinsWithinTheFirst1360) {
 }
 
 TEST(JoinTitle, MakesAllThreeLookupsWhateverTheFirstFound) {
-  Tables t;
-  t.Title(1, 42, "Nestl\x82 N");
-  t.Kennung(9, 42, "NESN");
-  t.Brs(2, 42, "Z\x81rich");
+  TableSet t;
+  t.name.Put(1, 42, "Nestl\x82 N");
+  t.kennung.Put(9, 42, "NESN");
+  t.brs.Put(2, 42, "Z\x81rich");
   TitleMatch missing_valor = JoinTitle(t.view(), 1);
   EXPECT_EQ(missing_valor.valoren, 0);
   EXPECT_EQ(missing_valor.kennung, 9);
   EXPECT_EQ(missing_valor.brs, 2);
   EXPECT_FALSE(missing_valor.complete());
 
-  t.Valoren(1360, 42, "123456");
+  t.valoren.Put(1360, 42, "123456");
   TitleMatch match = JoinTitle(t.view(), 1);
   EXPECT_EQ(match.valoren, 1360);
   EXPECT_TRUE(match.complete());
 }
 
 TEST(FormatTitleLine, PrintsTheColumnsInTheirOrderByteForByte) {
-  Tables t;
-  t.Title(5, 42, "Nestl\x82 N");
-  t.Kennung(1, 42, "NESN");
-  t.Valoren(2, 42, "123456");
-  t.Brs(3, 42, "Z\x81rich");
+  TableSet t;
+  t.name.Put(5, 42, "Nestl\x82 N");
+  t.kennung.Put(1, 42, "NESN");
+  t.valoren.Put(2, 42, "123456");
+  t.brs.Put(3, 42, "Z\x81rich");
   TitleMatch match = JoinTitle(t.view(), 5);
   struct Case {
     uint16_t number;
@@ -105,22 +66,22 @@ TEST(FormatTitleLine, PrintsTheColumnsInTheirOrderByteForByte) {
 }
 
 TEST(FormatTitleLine, EmptyTextLeavesTwoSeparatorsBackToBack) {
-  Tables t;
-  t.Title(1, 42, "Titel");
-  t.Kennung(1, 42, "");
-  t.Valoren(1, 42, "1");
-  t.Brs(1, 42, "");
+  TableSet t;
+  t.name.Put(1, 42, "Titel");
+  t.kennung.Put(1, 42, "");
+  t.valoren.Put(1, 42, "1");
+  t.brs.Put(1, 42, "");
   EXPECT_EQ(FormatTitleLine(t.view(), 1, 1, JoinTitle(t.view(), 1)), "\x0F   1 =  = Titel = 1 = ");
 }
 
 TEST(FormatTitleLine, LengthByteAboveCapacityPrintsIntoTheFollowingBytes) {
-  Tables t;
-  t.Title(1, 0x4241, "T");  // key bytes 'A' 'B'
-  t.Kennung(1, 0x4241, "WXYZ");
-  t.Kennung(2, 0x0000, "abcd");
-  t.kennung[0] = 12;  // capacity 4: runs on into the key and record 2
-  t.Valoren(1, 0x4241, "V");
-  t.Brs(1, 0x4241, "B");
+  TableSet t;
+  t.name.Put(1, 0x4241, "T");  // key bytes 'A' 'B'
+  t.kennung.Put(1, 0x4241, "WXYZ");
+  t.kennung.Put(2, 0x0000, "abcd");
+  t.kennung.SetLength(1, 12);  // capacity 4: runs on into the key and record 2
+  t.valoren.Put(1, 0x4241, "V");
+  t.brs.Put(1, 0x4241, "B");
   EXPECT_EQ(FormatTitleLine(t.view(), 1, 1, JoinTitle(t.view(), 1)),
             std::string("\x0F   1 = WXYZAB\x04"
                         "abcd\0 = T = V = B",
@@ -130,17 +91,14 @@ TEST(FormatTitleLine, LengthByteAboveCapacityPrintsIntoTheFollowingBytes) {
 TEST(FormatTitleLine, LongestLengthBytesOfTheLastRecordsStayInsideTheTables) {
   // Record 1360 with a length byte of 255 in every table: the line is long
   // but made only of table bytes (the sanitizer build checks the reads).
-  Tables t;
-  t.Title(1360, 7, "");
-  t.Kennung(1360, 7, "");
-  t.Valoren(1360, 7, "");
-  t.Brs(1360, 7, "");
-  for (auto [table, spec] :
-       {std::pair{&t.kennung, &tables::kKennungSpec}, std::pair{&t.name, &tables::kNameSpec},
-        std::pair{&t.brs, &tables::kBrsSpec}, std::pair{&t.valoren, &tables::kValorenSpec}}) {
-    size_t start = 1359 * spec->record_size();
-    (*table)[start] = 255;
-    EXPECT_LE(start + 1 + 255, table->size()) << spec->name;
+  TableSet t;
+  t.name.Put(1360, 7, "");
+  t.kennung.Put(1360, 7, "");
+  t.valoren.Put(1360, 7, "");
+  t.brs.Put(1360, 7, "");
+  for (table_builder::Table* table : {&t.kennung, &t.name, &t.brs, &t.valoren}) {
+    table->SetLength(1360, 255);
+    EXPECT_LE(1359 * table->spec.record_size() + 1 + 255, table->bytes.size()) << table->spec.name;
   }
   std::string line = FormatTitleLine(t.view(), 1360, 1360, JoinTitle(t.view(), 1360));
   EXPECT_EQ(line.size(), 5 + 4 * (3 + 255));

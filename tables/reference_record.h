@@ -46,6 +46,19 @@ inline constexpr TableSpec kValorenSpec{"VALOREN", "VALOREN.ZKT",
 inline constexpr const TableSpec* kLoadOrder[] = {&kKennungSpec, &kNameSpec, &kBrsSpec,
                                                   &kValorenSpec};
 
+// A full file's tail under a block is never read, and with it go its last
+// records; every record the join looks at (the first 1360) still loads whole.
+static_assert(kKennungSpec.table_size() / kBlockSize * kBlockSize / kKennungSpec.record_size() ==
+              1499);
+static_assert(kValorenSpec.table_size() / kBlockSize * kBlockSize / kValorenSpec.record_size() ==
+              1493);
+static_assert([] {
+  for (const TableSpec* spec : kLoadOrder) {
+    if (spec->table_size() / kBlockSize * kBlockSize / spec->record_size() < 1360) return false;
+  }
+  return true;
+}());
+
 // The record numbered `n` (from 1) of a table or file image whose records are
 // `record_size` bytes long.
 inline const uint8_t* RecordAt(const uint8_t* table, size_t record_size, size_t n) {

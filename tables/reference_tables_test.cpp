@@ -78,18 +78,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadCase{"missing", &kNameSpec, -1, 0, runtime::kErrorFileNotOpen}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LoadTest, FullFilesLoadEveryRecordTheJoinLooksAt) {
-  // Records 1..1360 must lie wholly within the blocks read from a full file.
-  for (const TableSpec* spec : kLoadOrder) {
-    size_t whole_records = spec->table_size() / kBlockSize * kBlockSize / spec->record_size();
-    EXPECT_GE(whole_records, 1360u) << spec->name;
-  }
-  EXPECT_EQ(kKennungSpec.table_size() / kBlockSize * kBlockSize / kKennungSpec.record_size(),
-            1499u);
-  EXPECT_EQ(kValorenSpec.table_size() / kBlockSize * kBlockSize / kValorenSpec.record_size(),
-            1493u);
-}
-
 TEST(ReferenceRecord, EncodesTextAndLittleEndianKey) {
   uint8_t record[7];
   ASSERT_TRUE(EncodeRecord(record, 4, 0x1234, "AB"));

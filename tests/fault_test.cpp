@@ -1,8 +1,8 @@
 // The program against devices and files that misbehave: a printer that goes
 // away in the middle of the list or takes its time, signals while a printout
-// is held up, and reference files that are not what their names promise.
-// Every case must end as documented, in bounded time, with the terminal
-// given back.
+// is held up, and reference files that are missing or not what their names
+// promise. Every case must end as documented, in bounded time, with the
+// terminal given back.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -117,41 +117,51 @@ bool ReadsShort(const char* path) {
   return st.st_size >= 128 && ReadFile(path).size() < static_cast<size_t>(st.st_size);
 }
 
-enum class Kind { kNamedPipe, kReadsShort };
-
-struct UnreadableFile {
+// A reference file that cannot be loaded: missing, or something else in its
+// place.
+struct FailedLoad {
   const char* name;
-  Kind kind;
   const char* file;
+  // Puts it in place of the file; false where that cannot be arranged here.
+  bool (*make)(const std::filesystem::path& file);
   std::string last_line;  // its loading message, as shown
 };
 
-void PrintTo(const UnreadableFile& f, std::ostream* os) {
+void PrintTo(const FailedLoad& f, std::ostream* os) {
   *os << f.name;
 }
 
-class UnreadableFileTest : public testing::TestWithParam<UnreadableFile> {};
+bool Missing(const std::filesystem::path&) {
+  return true;
+}
 
-TEST_P(UnreadableFileTest, FailsItsLoadWithoutBlockingAndNothingIsPrinted) {
-  const UnreadableFile& f = GetParam();
-  if (f.kind == Kind::kReadsShort && !ReadsShort(kFileReadingShort)) {
-    GTEST_SKIP() << kFileReadingShort << " is missing or reads whole here";
-  }
+bool Folder(const std::filesystem::path& file) {
+  return std::filesystem::create_directory(file);
+}
+
+// No writer will ever come: opening it for reading must not wait for one.
+bool NamedPipe(const std::filesystem::path& file) {
+  return mkfifo(file.c_str(), 0644) == 0;
+}
+
+bool LinkToAFileReadingShort(const std::filesystem::path& file) {
+  if (!ReadsShort(kFileReadingShort)) return false;
+  std::filesystem::create_symlink(kFileReadingShort, file);
+  return true;
+}
+
+class FailedLoadTest : public testing::TestWithParam<FailedLoad> {};
+
+TEST_P(FailedLoadTest, FailsWithoutBlockingLeavesItsMessageLastAndPrintsNothing) {
+  const FailedLoad& f = GetParam();
   TempDir dir;
   WriteFullList(dir);
-  std::filesystem::path file = dir / f.file;
-  std::filesystem::remove(file);
-  if (f.kind == Kind::kNamedPipe) {
-    // No writer will ever come: opening it for reading must not wait for one.
-    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
-  } else {
-    std::filesystem::create_symlink(kFileReadingShort, file);
-  }
+  std::filesystem::remove(dir / f.file);
+  if (!f.make(dir / f.file)) GTEST_SKIP() << "cannot be arranged here";
   PtyRun run;
   StartAndPressEnter(run, dir);
   ASSERT_TRUE(WaitForExit(run));
   EXPECT_EQ(run.status, 0);
-  // The failed load's own message is the last line shown.
   size_t end = kLoadingLines.find(f.last_line) + f.last_line.size();
   EXPECT_EQ(run.screen, StartScreenBytes() + kLoadingLines.substr(0, end));
   EXPECT_EQ(ReadFile(dir / "LPT1"), "");
@@ -159,15 +169,18 @@ TEST_P(UnreadableFileTest, FailsItsLoadWithoutBlockingAndNothingIsPrinted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, UnreadableFileTest,
-    testing::Values(UnreadableFile{"kennung_named_pipe", Kind::kNamedPipe, "KENNUNG.ZKT",
-                                   "Laden der Kennungen...\r\n"},
-                    UnreadableFile{"brs_named_pipe", Kind::kNamedPipe, "BRS.ZKT",
-                                   "Laden der Börsenplätze...\r\n"},
-                    UnreadableFile{"name_reads_short", Kind::kReadsShort, "NAME.ZKT",
-                                   "Laden der Titelnamen...\r\n"},
-                    UnreadableFile{"valoren_reads_short", Kind::kReadsShort, "VALOREN.ZKT",
-                                   "Laden der Wertpapierkennummern...\r\n"}),
+    Files, FailedLoadTest,
+    testing::Values(
+        FailedLoad{"kennung_missing", "KENNUNG.ZKT", Missing, "Laden der Kennungen...\r\n"},
+        FailedLoad{"brs_missing", "BRS.ZKT", Missing, "Laden der Börsenplätze...\r\n"},
+        FailedLoad{"valoren_folder", "VALOREN.ZKT", Folder,
+                   "Laden der Wertpapierkennummern...\r\n"},
+        FailedLoad{"kennung_named_pipe", "KENNUNG.ZKT", NamedPipe, "Laden der Kennungen...\r\n"},
+        FailedLoad{"brs_named_pipe", "BRS.ZKT", NamedPipe, "Laden der Börsenplätze...\r\n"},
+        FailedLoad{"name_reads_short", "NAME.ZKT", LinkToAFileReadingShort,
+                   "Laden der Titelnamen...\r\n"},
+        FailedLoad{"valoren_reads_short", "VALOREN.ZKT", LinkToAFileReadingShort,
+                   "Laden der Wertpapierkennummern...\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tables/reference_record.h"
+#include "tests/table_builder.h"
 
 namespace list_fixture {
 
@@ -38,29 +39,25 @@ const std::string kPrintingLine = "Drucken...\r\n";
 
 void WriteFullList(const TempDir& dir) {
   for (const tables::TableSpec* spec : tables::kLoadOrder) {
-    std::string bytes(spec->table_size(), '\0');
+    table_builder::Table table(*spec);
     for (size_t n = 1; n <= tables::kTableRoom; ++n) {
-      std::string text(spec->capacity, static_cast<char>('A' + n % 26));
-      tables::EncodeRecord(reinterpret_cast<uint8_t*>(bytes.data()) + (n - 1) * spec->record_size(),
-                           spec->capacity, static_cast<uint16_t>(n), text);
+      table.Put(n, static_cast<uint16_t>(n),
+                std::string(spec->capacity, static_cast<char>('A' + n % 26)));
     }
-    test_support::WriteFile(dir / spec->file_name, bytes);
+    table.Write(dir.path);
   }
 }
 
 void WriteOneTitle(const TempDir& dir, uint8_t kennung_length, uint8_t brs_length) {
   for (const tables::TableSpec* spec : tables::kLoadOrder) {
-    const bool title_table = spec == &tables::kNameSpec;
-    std::string bytes(spec->table_size(), '\0');
+    table_builder::Table table(*spec);
     for (size_t n = 1; n <= tables::kTableRoom; ++n) {
-      uint16_t key = n == 1 ? 1 : title_table ? 2 : 3;
-      std::string text(spec->capacity, static_cast<char>('a' + n % 26));
-      tables::EncodeRecord(reinterpret_cast<uint8_t*>(bytes.data()) + (n - 1) * spec->record_size(),
-                           spec->capacity, key, text);
+      uint16_t key = n == 1 ? 1 : spec == &tables::kNameSpec ? 2 : 3;
+      table.Put(n, key, std::string(spec->capacity, static_cast<char>('a' + n % 26)));
     }
-    if (spec == &tables::kKennungSpec) bytes[0] = static_cast<char>(kennung_length);
-    if (spec == &tables::kBrsSpec) bytes[0] = static_cast<char>(brs_length);
-    test_support::WriteFile(dir / spec->file_name, bytes);
+    if (spec == &tables::kKennungSpec) table.SetLength(1, kennung_length);
+    if (spec == &tables::kBrsSpec) table.SetLength(1, brs_length);
+    table.Write(dir.path);
   }
 }
 

@@ -9,51 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "tables/reference_record.h"
 #include "tests/list_fixture.h"
 #include "tests/pty_harness.h"
+#include "tests/table_builder.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using namespace pty_harness;
 using namespace list_fixture;
-using tables::TableSpec;
+using table_builder::TableSet;
 using test_support::ReadFile;
 using test_support::TempDir;
-
-struct Record {
-  uint16_t key;
-  std::string text;  // CP437
-};
-
-// Keys that fill the rest of a table, so that records the test did not ask
-// for match nothing (zeroed records would all carry key 0).
-constexpr uint16_t kTitleFiller = 0xFFFE;
-constexpr uint16_t kLookupFiller = 0xFFFF;
-
-void WriteTable(const TempDir& dir, const TableSpec& spec, const std::vector<Record>& records,
-                uint16_t filler) {
-  std::string bytes(spec.table_size(), '\0');
-  for (size_t n = 0; n < tables::kTableRoom; ++n) {
-    const Record fill{filler, ""};
-    const Record& r = n < records.size() ? records[n] : fill;
-    tables::EncodeRecord(reinterpret_cast<uint8_t*>(bytes.data()) + n * spec.record_size(),
-                         spec.capacity, r.key, r.text);
-  }
-  test_support::WriteFile(dir / spec.file_name, bytes);
-}
-
-struct Data {
-  std::vector<Record> kennung, name, brs, valoren;
-};
-
-void WriteData(const TempDir& dir, const Data& d) {
-  WriteTable(dir, tables::kKennungSpec, d.kennung, kLookupFiller);
-  WriteTable(dir, tables::kNameSpec, d.name, kTitleFiller);
-  WriteTable(dir, tables::kBrsSpec, d.brs, kLookupFiller);
-  WriteTable(dir, tables::kValorenSpec, d.valoren, kLookupFiller);
-}
 
 // Starts the program in `dir`, presses Enter at the prompt and waits for the end.
 void RunList(PtyRun& run, const TempDir& dir) {
@@ -63,17 +30,16 @@ void RunList(PtyRun& run, const TempDir& dir) {
 
 TEST(ListRun, PrintsOneNumberedLinePerCompleteTitle) {
   TempDir dir;
-  Data d;
-  d.name = {{10, "Nestl\x82 N"},             // 1: complete
-            {20, "Roche GS"},                // 2: no security number: skipped
-            {30, "Z\x81rcher KB"},           // 3: complete, identifier twice: first wins
-            {10, "Nestl\x82 N (2. Linie)"},  // 4: same key as title 1: its own line
-            {40, ""}};                       // 5: empty title text
-  d.kennung = {{30, "ZKB"}, {10, "NESN"}, {20, "ROG"}, {30, "ZKB2"}, {40, "LEER"}};
-  d.valoren = {{10, "3886335"}, {30, "123456"}, {40, ""}};
-  d.brs = {{20, "Basel"}, {40, "Bern"}, {30, "Z\x81rich"}, {10, "Z\x81rich"}};
-  d.valoren[0].text = "388633";  // six places at most
-  WriteData(dir, d);
+  TableSet t;
+  t.name.Put({{10, "Nestl\x82 N"},             // 1: complete
+              {20, "Roche GS"},                // 2: no security number: skipped
+              {30, "Z\x81rcher KB"},           // 3: complete, identifier twice: first wins
+              {10, "Nestl\x82 N (2. Linie)"},  // 4: same key as title 1: its own line
+              {40, ""}});                      // 5: empty title text
+  t.kennung.Put({{30, "ZKB"}, {10, "NESN"}, {20, "ROG"}, {30, "ZKB2"}, {40, "LEER"}});
+  t.valoren.Put({{10, "388633"}, {30, "123456"}, {40, ""}});  // six places at most
+  t.brs.Put({{20, "Basel"}, {40, "Bern"}, {30, "Z\x81rich"}, {10, "Z\x81rich"}});
+  t.Write(dir.path);
 
   PtyRun run;
   RunList(run, dir);
@@ -89,21 +55,17 @@ TEST(ListRun, PrintsOneNumberedLinePerCompleteTitle) {
 
 TEST(ListRun, OnlyTheFirst1360RecordsOfEachTableTakePart) {
   TempDir dir;
-  Data d;
-  d.name.assign(1361, {kTitleFiller, ""});
-  d.name[1359] = {1, "Titel 1360"};
-  d.name[1360] = {1, "Titel 1361"};
-  d.kennung.assign(1361, {kLookupFiller, ""});
-  d.valoren.assign(1361, {kLookupFiller, ""});
-  d.brs.assign(1361, {kLookupFiller, ""});
-  d.kennung[1359] = {1, "K"};  // found at record 1360
-  d.valoren[1359] = {1, "V"};
-  d.brs[1359] = {1, "B"};
-  d.name[0] = {2, "Titel 1"};
-  d.kennung[0] = {2, "K"};
-  d.valoren[0] = {2, "V"};
-  d.brs[1360] = {2, "B"};  // only at record 1361: title 1 is not printed
-  WriteData(dir, d);
+  TableSet t;
+  t.name.Put(1360, 1, "Titel 1360");
+  t.name.Put(1361, 1, "Titel 1361");
+  t.kennung.Put(1360, 1, "K");  // found at record 1360
+  t.valoren.Put(1360, 1, "V");
+  t.brs.Put(1360, 1, "B");
+  t.name.Put(1, 2, "Titel 1");
+  t.kennung.Put(1, 2, "K");
+  t.valoren.Put(1, 2, "V");
+  t.brs.Put(1361, 2, "B");  // only at record 1361: title 1 is not printed
+  t.Write(dir.path);
 
   PtyRun run;
   RunList(run, dir);
@@ -113,12 +75,12 @@ TEST(ListRun, OnlyTheFirst1360RecordsOfEachTableTakePart) {
 
 TEST(ListRun, NoCompleteTitlePrintsNothingAtAll) {
   TempDir dir;
-  Data d;
-  d.name = {{1, "A"}, {2, "B"}};
-  d.kennung = {{1, "K"}, {2, "K"}};
-  d.valoren = {{1, "V"}};
-  d.brs = {{2, "B"}};
-  WriteData(dir, d);
+  TableSet t;
+  t.name.Put({{1, "A"}, {2, "B"}});
+  t.kennung.Put({{1, "K"}, {2, "K"}});
+  t.valoren.Put({{1, "V"}});
+  t.brs.Put({{2, "B"}});
+  t.Write(dir.path);
   PtyRun run;
   RunList(run, dir);
   EXPECT_EQ(run.status, 0);
@@ -144,12 +106,12 @@ TEST(ListRun, EmptyFilesLeaveZeroRecordsThatAllMatchOnKeyZero) {
 
 TEST(ListRun, LowerCaseFileNamesAreFound) {
   TempDir dir;
-  Data d;
-  d.name = {{5, "Titel"}};
-  d.kennung = {{5, "K"}};
-  d.valoren = {{5, "V"}};
-  d.brs = {{5, "B"}};
-  WriteData(dir, d);
+  TableSet t;
+  t.name.Put(1, 5, "Titel");
+  t.kennung.Put(1, 5, "K");
+  t.valoren.Put(1, 5, "V");
+  t.brs.Put(1, 5, "B");
+  t.Write(dir.path);
   for (const char* name : {"KENNUNG.ZKT", "NAME.ZKT", "BRS.ZKT", "VALOREN.ZKT"}) {
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -160,55 +122,14 @@ TEST(ListRun, LowerCaseFileNamesAreFound) {
   EXPECT_EQ(ReadFile(dir / "LPT1"), "\x0F   1 = K = Titel = V = B\r\n");
 }
 
-struct FailedLoad {
-  const char* name;
-  const char* file;
-  std::string last_line;  // the loading message of the file that failed
-};
-
-void PrintTo(const FailedLoad& f, std::ostream* os) {
-  *os << f.name;
-}
-
-class FailedLoadTest : public testing::TestWithParam<FailedLoad> {};
-
-TEST_P(FailedLoadTest, LeavesItsMessageLastAndPrintsNothing) {
-  TempDir dir;
-  Data d;
-  d.name = {{5, "Titel"}};
-  d.kennung = {{5, "K"}};
-  d.valoren = {{5, "V"}};
-  d.brs = {{5, "B"}};
-  WriteData(dir, d);
-  std::filesystem::remove(dir / GetParam().file);
-  if (std::string(GetParam().name).find("directory") != std::string::npos) {
-    std::filesystem::create_directory(dir / GetParam().file);
-  }
-  PtyRun run;
-  RunList(run, dir);
-  EXPECT_EQ(run.status, 0);
-  std::string screen = run.screen.substr(StartScreenBytes().size());
-  EXPECT_EQ(screen, kLoadingLines.substr(
-                        0, kLoadingLines.find(GetParam().last_line) + GetParam().last_line.size()));
-  EXPECT_EQ(ReadFile(dir / "LPT1"), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, FailedLoadTest,
-    testing::Values(FailedLoad{"kennung_missing", "KENNUNG.ZKT", "Laden der Kennungen...\r\n"},
-                    FailedLoad{"brs_missing", "BRS.ZKT", "Laden der Börsenplätze...\r\n"},
-                    FailedLoad{"valoren_directory", "VALOREN.ZKT",
-                               "Laden der Wertpapierkennummern...\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST(ListRun, PrinterThatFailsDropsEveryLineAndTheRunStillEndsWithZero) {
   TempDir dir;
-  Data d;
-  d.name = {{5, "Titel"}, {6, "Zweiter"}};
-  d.kennung = {{5, "K"}, {6, "K"}};
-  d.valoren = {{5, "V"}, {6, "V"}};
-  d.brs = {{5, "B"}, {6, "B"}};
-  WriteData(dir, d);
+  TableSet t;
+  t.name.Put({{5, "Titel"}, {6, "Zweiter"}});
+  t.kennung.Put({{5, "K"}, {6, "K"}});
+  t.valoren.Put({{5, "V"}, {6, "V"}});
+  t.brs.Put({{5, "B"}, {6, "B"}});
+  t.Write(dir.path);
   std::filesystem::create_symlink("/dev/full", dir / "LPT1");
   PtyRun run;
   RunList(run, dir);

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,26 +18,67 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A pipe whose ends are closed on exec; our end, `ours`, does not block.
+void MakePipe(int fds[2], int ours) {
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  fcntl(fds[ours], F_SETFL, O_NONBLOCK);
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
 void CollectStatus(PtyRun& run, int wait_status) {
   run.exited = true;
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  CloseFd(run.pidfd);
 }
 
-bool CheckExited(PtyRun& run) {
-  if (run.exited) return true;
+// Collects the status once the pidfd says the program ended.
+void Reap(PtyRun& run) {
   int wait_status;
-  if (waitpid(run.pid, &wait_status, WNOHANG) == run.pid) CollectStatus(run, wait_status);
-  return run.exited;
+  if (waitpid(run.pid, &wait_status, 0) == run.pid) CollectStatus(run, wait_status);
+}
+
+// Appends what `fd` has to `to`; true if anything came. A pipe is closed at
+// its end.
+bool ReadInto(int& fd, std::string& to) {
+  char buf[4096];
+  ssize_t n = read(fd, buf, sizeof buf);
+  if (n > 0) to.append(buf, static_cast<size_t>(n));
+  if (n == 0) CloseFd(fd);
+  return n > 0;
+}
+
+void FeedInput(PtyRun& run) {
+  ssize_t n = write(run.in_fd, run.input.data(), run.input.size());
+  if (n > 0) run.input.erase(0, static_cast<size_t>(n));
+  if ((n < 0 && errno != EAGAIN && errno != EINTR) || run.input.empty()) CloseFd(run.in_fd);
+}
+
+// Waits at most `budget` for the program to show or write something, to take
+// more of its input, or to end, and handles what came.
+void Pump(PtyRun& run, std::chrono::milliseconds budget) {
+  pollfd fds[] = {{run.pidfd, POLLIN, 0},
+                  {run.master, POLLIN, 0},
+                  {run.out_fd, POLLIN, 0},
+                  {run.err_fd, POLLIN, 0},
+                  {run.in_fd, POLLOUT, 0}};
+  if (poll(fds, 5, static_cast<int>(budget.count())) <= 0) return;
+  if (fds[1].revents != 0) ReadInto(run.master, run.screen);
+  if (fds[2].revents != 0) ReadInto(run.out_fd, run.out);
+  if (fds[3].revents != 0) ReadInto(run.err_fd, run.err);
+  if (fds[4].revents != 0) FeedInput(run);
+  if (fds[0].revents != 0) Reap(run);
 }
 
 // Reads what is shown for at most `budget`; returns early once bytes came.
 void ReadShown(PtyRun& run, std::chrono::milliseconds budget) {
-  if (run.master < 0) return;
   pollfd pfd{run.master, POLLIN, 0};
-  if (poll(&pfd, 1, static_cast<int>(budget.count())) <= 0) return;
-  char buf[4096];
-  ssize_t n = read(run.master, buf, sizeof buf);
-  if (n > 0) run.screen.append(buf, static_cast<size_t>(n));
+  if (run.master >= 0 && poll(&pfd, 1, static_cast<int>(budget.count())) > 0) {
+    ReadInto(run.master, run.screen);
+  }
 }
 
 void DrainShown(PtyRun& run) {
@@ -45,11 +87,10 @@ void DrainShown(PtyRun& run) {
     ReadShown(run, std::chrono::milliseconds(20));
     if (run.screen.size() == before) break;
   }
-  // The program has ended, so its standard error holds all it will get.
-  char buf[4096];
-  ssize_t n;
-  while (run.err_fd >= 0 && (n = read(run.err_fd, buf, sizeof buf)) > 0) {
-    run.err.append(buf, static_cast<size_t>(n));
+  // The program has ended, so its pipes hold all it will write.
+  while (run.out_fd >= 0 && ReadInto(run.out_fd, run.out)) {
+  }
+  while (run.err_fd >= 0 && ReadInto(run.err_fd, run.err)) {
   }
 }
 
@@ -61,9 +102,7 @@ PtyRun::~PtyRun() {
     int wait_status;
     waitpid(pid, &wait_status, 0);
   }
-  if (master >= 0) close(master);
-  if (slave >= 0) close(slave);
-  if (err_fd >= 0) close(err_fd);
+  for (int* fd : {&pidfd, &master, &slave, &err_fd, &out_fd, &in_fd}) CloseFd(*fd);
 }
 
 std::string TitlelistPath() {
@@ -82,10 +121,10 @@ void Start(PtyRun& run, const std::string& binary, const Options& options) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
-  if (openpty(&run.master, &run.slave, nullptr, nullptr, &size) != 0) {
+  if (options.terminal && openpty(&run.master, &run.slave, nullptr, nullptr, &size) != 0) {
     throw std::runtime_error("openpty failed");
   }
-  tcgetattr(run.slave, &run.initial);
+  if (options.terminal) tcgetattr(run.slave, &run.initial);
 
   std::vector<std::string> argv_strings = {binary};
   argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
@@ -101,12 +140,14 @@ void Start(PtyRun& run, const std::string& binary, const Options& options) {
 
   // Standard error apart from the screen, so that the screen holds only what
   // the program shows there.
-  int err[2] = {-1, -1};
-  if (options.stderr_fd < 0 && !options.stderr_on_terminal &&
-      pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  run.err_fd = err[0];
+  int err[2] = {-1, -1}, in[2] = {-1, -1}, out[2] = {-1, -1};
+  if (options.stderr_fd < 0 && !options.stderr_on_terminal) MakePipe(err, 0);
+  if (!options.terminal) MakePipe(in, 1);
+  if (!options.terminal && options.stdout_fd < 0) MakePipe(out, 0);
+  int stdin_fd = options.terminal ? run.slave : in[0];
+  int stdout_fd = options.stdout_fd >= 0 ? options.stdout_fd
+                  : options.terminal     ? run.slave
+                                         : out[1];
   int stderr_fd = options.stderr_fd >= 0       ? options.stderr_fd
                   : options.stderr_on_terminal ? run.slave
                                                : err[1];
@@ -115,12 +156,10 @@ void Start(PtyRun& run, const std::string& binary, const Options& options) {
   if (run.pid < 0) throw std::runtime_error("fork failed");
   if (run.pid == 0) {
     setsid();
-    ioctl(run.slave, TIOCSCTTY, 0);
-    dup2(run.slave, 0);
-    dup2(options.stdout_fd >= 0 ? options.stdout_fd : run.slave, 1);
+    if (options.terminal) ioctl(run.slave, TIOCSCTTY, 0);
+    dup2(stdin_fd, 0);
+    dup2(stdout_fd, 1);
     dup2(stderr_fd, 2);
-    // The far end stays non-blocking only on our side.
-    if (stderr_fd == err[1]) fcntl(2, F_SETFL, 0);
     close(run.master);
     close(run.slave);
     if (options.close_standard) {
@@ -141,7 +180,18 @@ void Start(PtyRun& run, const std::string& binary, const Options& options) {
     execv(argv[0], argv.data());
     _exit(127);
   }
-  if (err[1] >= 0) close(err[1]);
+  for (int fd : {err[1], in[0], out[1]}) {
+    if (fd >= 0) close(fd);
+  }
+  run.err_fd = err[0];
+  run.out_fd = out[0];
+  run.in_fd = in[1];
+  run.input = options.input;
+  if (run.input.empty()) CloseFd(run.in_fd);
+  // A program that ends without reading all its input must not end the test.
+  if (run.in_fd >= 0) signal(SIGPIPE, SIG_IGN);
+  run.pidfd = static_cast<int>(syscall(SYS_pidfd_open, run.pid, 0));
+  if (run.pidfd < 0) throw std::runtime_error("pidfd_open failed");
 }
 
 void Type(PtyRun& run, std::string_view keys) {
@@ -156,35 +206,36 @@ void Type(PtyRun& run, std::string_view keys) {
 bool WaitForScreen(PtyRun& run, std::string_view text, std::chrono::milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
   while (run.screen.find(text) == std::string::npos) {
-    if (CheckExited(run)) {
+    if (run.exited) {
       DrainShown(run);
       return run.screen.find(text) != std::string::npos;
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
-    ReadShown(run, std::min(left, std::chrono::milliseconds(50)));
+    Pump(run, left);
   }
   return true;
 }
 
 bool WaitForExit(PtyRun& run, std::chrono::milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
-  while (!CheckExited(run)) {
-    if (Clock::now() >= deadline) {
+  while (!run.exited) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
       kill(run.pid, SIGKILL);
-      int wait_status;
-      waitpid(run.pid, &wait_status, 0);
-      CollectStatus(run, wait_status);
+      Reap(run);
       return false;
     }
-    ReadShown(run, std::chrono::milliseconds(20));
+    Pump(run, left);
   }
   DrainShown(run);
   return true;
 }
 
 bool Running(PtyRun& run) {
-  return !CheckExited(run);
+  pollfd pfd{run.pidfd, POLLIN, 0};
+  if (!run.exited && poll(&pfd, 1, 0) > 0) Reap(run);
+  return !run.exited;
 }
 
 void Settle(PtyRun& run, std::chrono::milliseconds period) {

@@ -1,7 +1,8 @@
 // Runs the real titlelist binary on a pseudo-terminal, the way an operator
 // runs it in a terminal window: the tests type keys, send signals, read the
 // exact bytes shown, the exit status and the terminal settings left behind.
-// Every wait is bounded; a program that does not end in time is killed.
+// Runs programs without a terminal too, on pipes, as zkt is run. Every wait
+// is bounded; a program that does not end in time is killed.
 #pragma once
 
 #include <sys/resource.h>
@@ -35,10 +36,15 @@ struct Options {
   std::vector<Limit> limits;        // resource limits to start under
   std::vector<int> blocked;         // signals blocked in the inherited mask
   bool inject_faults = false;       // preload the fault library (fault_inject.h)
+  // False: no terminal at all. Standard input is a pipe that gives `input`
+  // and then ends; standard output a pipe collected in PtyRun::out.
+  bool terminal = true;
+  std::string input;
 };
 
 struct PtyRun {
   pid_t pid = -1;
+  int pidfd = -1;  // readable once the program has ended
   int master = -1;
   // The terminal's own side, kept open so that its settings can still be
   // read once the program has ended.
@@ -46,6 +52,12 @@ struct PtyRun {
   std::string screen;  // every byte the program showed so far
   int err_fd = -1;     // our end of its standard error
   std::string err;     // what it wrote there, once it ended
+  // Without a terminal: our ends of its standard output and input, what it
+  // wrote to the one and what is still to go into the other.
+  int out_fd = -1;
+  std::string out;
+  int in_fd = -1;
+  std::string input;
   bool exited = false;
   int status = -1;    // exit status, or 128 + signal number when killed
   termios initial{};  // the settings the program was started with
@@ -64,7 +76,7 @@ std::string TitlelistPath();
 bool Sanitized();
 
 // Starts `binary` as the session leader of a new pseudo-terminal of 80 x 25
-// in ordinary (cooked) mode.
+// in ordinary (cooked) mode, or of a session without a terminal.
 void Start(PtyRun& run, const std::string& binary, const Options& options = {});
 
 // Types `keys` as if they came from the keyboard.

@@ -3,10 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -549,36 +547,14 @@ TEST(Printer, EarlierPrintoutsInLpt1AreKept) {
 
 TEST(Start, WithoutATerminalSaysSoAndTouchesNoFile) {
   TempDir dir;
-  int err[2];
-  ASSERT_EQ(pipe(err), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();  // no controlling terminal
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(err[1], 2);
-    close(err[0]);
-    if (chdir(dir.path.c_str()) != 0) _exit(126);
-    execl(TitlelistPath().c_str(), "titlelist", nullptr);
-    _exit(127);
-  }
-  close(err[1]);
-  std::string message;
-  char buf[256];
-  ssize_t n = -1;
-  // Until the program ends and so closes its end, ten seconds at most.
-  pollfd pfd{err[0], POLLIN, 0};
-  while (poll(&pfd, 1, 10000) > 0 && (n = read(err[0], buf, sizeof buf)) > 0) {
-    message.append(buf, static_cast<size_t>(n));
-  }
-  if (n != 0) kill(pid, SIGKILL);
-  close(err[0]);
-  int status;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(message.find("no terminal"), std::string::npos) << message;
+  PtyRun run;
+  Options options;
+  options.cwd = dir.path.string();
+  options.terminal = false;
+  Start(run, TitlelistPath(), options);
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no terminal"), std::string::npos) << run.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "LPT1"));
 }
 

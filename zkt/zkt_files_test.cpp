@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "tables/reference_record.h"
+#include "tests/table_builder.h"
 #include "tests/test_support.h"
-#include "zkt/zkt_runner.h"
+#include "tests/zkt_runner.h"
 
 namespace {
 
@@ -20,17 +21,6 @@ using test_support::TempDir;
 using test_support::WriteFile;
 using zkt_test::RunZkt;
 using zkt_test::ZktRun;
-
-// One record as it lies in a file, written out by hand: length, CP437 text,
-// zeros up to the capacity, key low byte first.
-std::string RecordBytes(size_t capacity, uint16_t key, const std::string& cp437) {
-  std::string bytes(1, static_cast<char>(cp437.size()));
-  bytes += cp437;
-  bytes.append(capacity - cp437.size(), '\0');
-  bytes += static_cast<char>(key & 0xFF);
-  bytes += static_cast<char>(key >> 8);
-  return bytes;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -78,15 +68,16 @@ TEST_P(RoundTripTest, MakeWritesTheRecordsDumpShowsThemAndItsCsvMakesTheSameFile
       {4711, "Zü", "Zü", "Z\x81"},
       {1, "ß½╬", "ß½╬", "\xE1\xAB\xCE"},
   };
-  std::string csv, expected_file;
-  for (const Row& row : rows) {
-    csv += std::to_string(row.key) + "," + row.csv_text + "\r\n";
-    expected_file += RecordBytes(c, row.key, row.cp437);
+  std::string csv;
+  table_builder::Table expected(spec, rows.size());
+  for (size_t n = 1; n <= rows.size(); ++n) {
+    csv += std::to_string(rows[n - 1].key) + "," + rows[n - 1].csv_text + "\r\n";
+    expected.Put(n, rows[n - 1].key, rows[n - 1].cp437);
   }
 
   ZktRun make = RunZkt({"make", GetParam().out_name}, csv, dir.path);
   ASSERT_EQ(make.status, 0) << make.err;
-  EXPECT_EQ(ReadFile(dir / GetParam().out_name), expected_file);
+  EXPECT_EQ(ReadFile(dir / GetParam().out_name), expected.bytes);
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(std::filesystem::status(dir / GetParam().out_name).permissions() &
@@ -95,7 +86,7 @@ TEST_P(RoundTripTest, MakeWritesTheRecordsDumpShowsThemAndItsCsvMakesTheSameFile
 
   ZktRun dump = RunZkt({"dump", "--csv", GetParam().out_name}, {}, dir.path);
   ASSERT_EQ(dump.status, 0) << dump.err;
-  const size_t loaded = expected_file.size() / 128 * 128;
+  const size_t loaded = expected.bytes.size() / 128 * 128;
   std::string expected_csv = "record,key,length,text,marks\n";
   for (size_t n = 1; n <= rows.size(); ++n) {
     const Row& row = rows[n - 1];
@@ -107,7 +98,7 @@ TEST_P(RoundTripTest, MakeWritesTheRecordsDumpShowsThemAndItsCsvMakesTheSameFile
 
   ZktRun again = RunZkt({"make", "--table", spec.name, "copy.bin"}, dump.out, dir.path);
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(ReadFile(dir / "copy.bin"), expected_file);
+  EXPECT_EQ(ReadFile(dir / "copy.bin"), expected.bytes);
 
   ZktRun table = RunZkt({"dump", GetParam().out_name}, {}, dir.path);
   ASSERT_EQ(table.status, 0) << table.err;
@@ -140,10 +131,10 @@ class DumpMarksTest : public testing::TestWithParam<MarkCase> {};
 TEST_P(DumpMarksTest, MarkWhatTitlelistNeverReadsOrLooksAt) {
   const MarkCase& c = GetParam();
   TempDir dir;
-  std::string file;
-  for (size_t n = 1; n <= c.records; ++n) file += RecordBytes(c.spec->capacity, n, "x");
-  file[2 * c.spec->record_size()] = static_cast<char>(c.spec->capacity + 5);  // record 3
-  WriteFile(dir / "data.bin", file);
+  table_builder::Table file(*c.spec, c.records);
+  for (size_t n = 1; n <= c.records; ++n) file.Put(n, static_cast<uint16_t>(n), "x");
+  file.SetLength(3, static_cast<uint8_t>(c.spec->capacity + 5));
+  WriteFile(dir / "data.bin", file.bytes);
 
   std::vector<std::string> args = {"dump"};
   args.insert(args.end(), c.dump_args.begin(), c.dump_args.end());

@@ -21,8 +21,9 @@
 #include "tables/reference_record.h"
 #include "tests/list_fixture.h"
 #include "tests/pty_harness.h"
+#include "tests/table_builder.h"
 #include "tests/test_support.h"
-#include "zkt/zkt_runner.h"
+#include "tests/zkt_runner.h"
 
 namespace {
 
@@ -34,10 +35,6 @@ using zkt_test::RunZkt;
 using zkt_test::ZktRun;
 
 constexpr int kTitles = 1360;
-// Keys that fill the tables past the records a case asks for, so that those
-// records match nothing.
-constexpr uint16_t kTitleFiller = 0xFFFE;
-constexpr uint16_t kLookupFiller = 0xFFFF;
 
 std::string TitleName(int title) {
   char name[16];
@@ -45,27 +42,25 @@ std::string TitleName(int title) {
   return name;
 }
 
-// A table file of `records` records (all 1500 when 0) whose record n has key
-// n up to 1360 and the filler past it, with `text(n)` as its text.
+// A table file of `records` records (all 1500 unless told) whose record n has
+// key n up to 1360 and a key that matches nothing past it, with `text(n)` as
+// its text.
 template <typename TextOf>
-void WriteTable(const fs::path& dir, const tables::TableSpec& spec, uint16_t filler, TextOf text,
+void WriteTable(const fs::path& dir, const tables::TableSpec& spec, TextOf text,
                 size_t records = tables::kTableRoom) {
-  std::string bytes(records * spec.record_size(), '\0');
+  table_builder::Table table(spec, records);
   for (size_t n = 1; n <= records; ++n) {
-    uint16_t key = n <= kTitles ? static_cast<uint16_t>(n) : filler;
-    tables::EncodeRecord(reinterpret_cast<uint8_t*>(bytes.data()) + (n - 1) * spec.record_size(),
-                         spec.capacity, key, text(n));
+    table.Put(n, n <= kTitles ? static_cast<uint16_t>(n) : table_builder::FillerKey(spec), text(n));
   }
-  WriteFile(dir / spec.file_name, bytes);
+  table.Write(dir);
 }
 
 // All four files, every one of the 1360 titles complete.
 void WriteCompleteSet(const fs::path& dir) {
-  WriteTable(dir, tables::kKennungSpec, kLookupFiller, [](size_t) { return "K"; });
-  WriteTable(dir, tables::kNameSpec, kTitleFiller,
-             [](size_t n) { return TitleName(static_cast<int>(n)); });
-  WriteTable(dir, tables::kBrsSpec, kLookupFiller, [](size_t) { return "Bern"; });
-  WriteTable(dir, tables::kValorenSpec, kLookupFiller, [](size_t) { return "123456"; });
+  WriteTable(dir, tables::kKennungSpec, [](size_t) { return "K"; });
+  WriteTable(dir, tables::kNameSpec, [](size_t n) { return TitleName(static_cast<int>(n)); });
+  WriteTable(dir, tables::kBrsSpec, [](size_t) { return "Bern"; });
+  WriteTable(dir, tables::kValorenSpec, [](size_t) { return "123456"; });
 }
 
 // The tables of `dir` built anew by zkt make --pad from three records each,
@@ -276,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"short_file",
                    [](const fs::path& dir) {
                      WriteTable(
-                         dir, tables::kValorenSpec, kLookupFiller, [](size_t) { return "1"; }, 100);
+                         dir, tables::kValorenSpec, [](size_t) { return "1"; }, 100);
                    },
                    99,
                    {},
@@ -286,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"file_shorter_than_a_block",
                    [](const fs::path& dir) {
                      WriteTable(
-                         dir, tables::kKennungSpec, kLookupFiller, [](size_t) { return "K"; }, 18);
+                         dir, tables::kKennungSpec, [](size_t) { return "K"; }, 18);
                    },
                    0,
                    {},
@@ -356,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                      // 128 records fill 7 blocks exactly: record 129 is the
                      // first that the file does not supply.
                      WriteTable(
-                         dir, tables::kKennungSpec, kLookupFiller, [](size_t) { return "K"; }, 128);
+                         dir, tables::kKennungSpec, [](size_t) { return "K"; }, 128);
                      SetKey(dir, tables::kNameSpec, 5, 0);
                      SetKey(dir, tables::kValorenSpec, 5, 0);
                      SetKey(dir, tables::kBrsSpec, 5, 0);

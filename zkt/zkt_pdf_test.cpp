@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/test_support.h"
-#include "zkt/zkt_runner.h"
+#include "tests/zkt_runner.h"
 
 namespace {
 

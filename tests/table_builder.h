@@ -1,0 +1,63 @@
+// Reference tables built record by record for the tests, in memory as the
+// program holds them or written out as the files it loads. A record that does
+// not fit fails the test; it never turns silently into a zeroed record, whose
+// key 0 would match.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/reference_tables.h"
+
+namespace table_builder {
+
+// Keys that no test looks for, so that records a test did not fill match
+// nothing: one for titles, another for the three lookup tables.
+inline constexpr uint16_t kTitleFiller = 0xFFFE;
+inline constexpr uint16_t kLookupFiller = 0xFFFF;
+uint16_t FillerKey(const tables::TableSpec& spec);
+
+struct Record {
+  uint16_t key;
+  std::string text;  // CP437
+};
+
+struct Table {
+  // `records` records (a full table unless told), each with an empty text
+  // and the filler key of its table.
+  explicit Table(const tables::TableSpec& spec, size_t records = tables::kTableRoom);
+
+  // Record `n` (from 1).
+  void Put(size_t n, uint16_t key, std::string_view text_cp437);
+  // `records` as records 1, 2, ...
+  void Put(const std::vector<Record>& records);
+  // Sets the length byte of record `n`, also above the capacity: a text that
+  // runs on into the bytes after it.
+  void SetLength(size_t n, uint8_t length);
+
+  uint8_t* data() { return reinterpret_cast<uint8_t*>(bytes.data()); }
+  // Writes the table as its file into `dir`.
+  void Write(const std::filesystem::path& dir) const;
+
+  const tables::TableSpec& spec;
+  std::string bytes;  // the records back to back, as in the file
+};
+
+// The four tables, full and filled with filler records to begin with.
+struct TableSet {
+  Table kennung{tables::kKennungSpec};
+  Table name{tables::kNameSpec};
+  Table brs{tables::kBrsSpec};
+  Table valoren{tables::kValorenSpec};
+
+  tables::ReferenceTables view() {
+    return {kennung.data(), name.data(), brs.data(), valoren.data()};
+  }
+  void Write(const std::filesystem::path& dir) const;
+};
+
+}  // namespace table_builder
