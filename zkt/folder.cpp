@@ -8,12 +8,38 @@
 #include "zkt/cli.h"
 
 namespace zkt {
+namespace {
 
-void EnterFolderAndLoad(const std::string& dir, tables::TableFiles& files) {
+FileLoad LoadTableFile(const tables::TableSpec& spec, std::vector<uint8_t>& table) {
+  FileLoad load;
+  table.resize(spec.table_size());
+  runtime::BlockFile file;
+  load.open_error = runtime::OpenBlockFile(file, spec.file_name, tables::kBlockSize);
+  load.entry = file.entry;
+  load.file_size = file.size;
+  load.error = tables::FillTable(file, table.data(), table.size());
+  if (load.error == 0) load.error = load.open_error;
+  if (load.error == 0) {
+    load.loaded_blocks = tables::LoadedBlocks(file.size / tables::kBlockSize, table.size());
+  }
+  return load;
+}
+
+}  // namespace
+
+tables::ReferenceTables TableFiles::view() {
+  tables::ReferenceTables t;
+  for (size_t i = 0; i < tables::kTableCount; ++i) t[i] = tables[i].data();
+  return t;
+}
+
+void EnterFolderAndLoad(const std::string& dir, TableFiles& files) {
   if (chdir(dir.c_str()) != 0) {
     throw DataError("cannot enter the folder " + dir + ": " + std::strerror(errno));
   }
-  tables::LoadTableFiles(files);
+  for (size_t i = 0; i < tables::kTableCount; ++i) {
+    files.loads[i] = LoadTableFile(*tables::kLoadOrder[i], files.tables[i]);
+  }
 }
 
 }  // namespace zkt
