@@ -70,9 +70,8 @@ TEST(ListRun, PrintsOneNumberedLinePerCompleteTitle) {
             {10, "Nestl\x82 N (2. Linie)"},  // 4: same key as title 1: its own line
             {40, ""}};                       // 5: empty title text
   d.kennung = {{30, "ZKB"}, {10, "NESN"}, {20, "ROG"}, {30, "ZKB2"}, {40, "LEER"}};
-  d.valoren = {{10, "3886335"}, {30, "123456"}, {40, ""}};
+  d.valoren = {{10, "388633"}, {30, "123456"}, {40, ""}};
   d.brs = {{20, "Basel"}, {40, "Bern"}, {30, "Z\x81rich"}, {10, "Z\x81rich"}};
-  d.valoren[0].text = "388633";  // six places at most
   WriteData(dir, d);
 
   PtyRun run;
