@@ -336,14 +336,9 @@ void SayLongTexts(TableFiles& files, const JoinReport& report) {
 }  // namespace
 
 int RunCheck(const Args& args) {
-  CommandLine line = ParseCommandLine(args, {}, {}, 1, "give one folder only");
-  if (line.help) {
-    std::fputs(kHelp, stdout);
-    return kExitOk;
-  }
-  const std::string dir = line.operands.empty() ? "" : line.operands[0];
+  std::string dir;
   TableFiles files;
-  EnterFolderAndLoad(dir.empty() ? "." : dir, files);
+  if (!EnterFolderAndLoad(args, kHelp, dir, files)) return kExitOk;
   char cwd[PATH_MAX];
   Say("Folder " + std::string(getcwd(cwd, sizeof cwd) ? cwd : dir) + "\n\n");
 

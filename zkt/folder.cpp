@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "zkt/cli.h"
@@ -33,13 +34,20 @@ tables::ReferenceTables TableFiles::view() {
   return t;
 }
 
-void EnterFolderAndLoad(const std::string& dir, TableFiles& files) {
+bool EnterFolderAndLoad(const Args& args, const char* help, std::string& dir, TableFiles& files) {
+  CommandLine line = ParseCommandLine(args, {}, {}, 1, "give one folder only");
+  if (line.help) {
+    std::fputs(help, stdout);
+    return false;
+  }
+  dir = line.operands.empty() ? "." : line.operands[0];
   if (chdir(dir.c_str()) != 0) {
     throw DataError("cannot enter the folder " + dir + ": " + std::strerror(errno));
   }
   for (size_t i = 0; i < tables::kTableCount; ++i) {
     files.loads[i] = LoadTableFile(*tables::kLoadOrder[i], files.tables[i]);
   }
+  return true;
 }
 
 }  // namespace zkt

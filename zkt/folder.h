@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tables/reference_tables.h"
+#include "zkt/cli.h"
 
 namespace zkt {
 
@@ -32,8 +33,10 @@ struct TableFiles {
   tables::ReferenceTables view();
 };
 
-// Makes `dir` the current folder (a DataError when it cannot be entered)
-// and loads the four reference files there as titlelist would.
-void EnterFolderAndLoad(const std::string& dir, TableFiles& files);
+// The command line of zkt check and zkt list, "[DIR]": false after showing
+// `help` for -h; else makes DIR (the current folder if none is given) the
+// current folder, a DataError when it cannot be entered, and loads the four
+// reference files there as titlelist would. `dir` is DIR as given.
+bool EnterFolderAndLoad(const Args& args, const char* help, std::string& dir, TableFiles& files);
 
 }  // namespace zkt

@@ -41,14 +41,9 @@ Options:
 }  // namespace
 
 int RunList(const Args& args) {
-  CommandLine line = ParseCommandLine(args, {}, {}, 1, "give one folder only");
-  if (line.help) {
-    std::fputs(kHelp, stdout);
-    return kExitOk;
-  }
-  const std::string dir = line.operands.empty() ? "" : line.operands[0];
+  std::string dir;
   TableFiles files;
-  EnterFolderAndLoad(dir.empty() ? "." : dir, files);
+  if (!EnterFolderAndLoad(args, kHelp, dir, files)) return kExitOk;
   for (size_t i = 0; i < tables::kTableCount; ++i) {
     if (files.loads[i].error != 0) {
       throw DataError(std::string("nothing would be printed: ") + tables::kLoadOrder[i]->file_name +
