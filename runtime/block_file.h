@@ -1,5 +1,6 @@
-// Reading a file by blocks of a fixed size, with every failure going into the
-// error status instead of back to the caller.
+// Reading a file by blocks of a fixed size. Every failure goes into the error
+// status; the program reads nothing else, while a tool that judges each file
+// on its own takes the code each operation returns.
 //
 // Files are opened for reading only, so a write-protected file that can be
 // read is read. A name that is not a regular file (a folder, a named pipe, a
