@@ -44,16 +44,11 @@ void SplitTitleLine(const tables::ReferenceTables& t, uint16_t line_number, uint
   while (start > sizeof digits - 4) digits[--start] = ' ';
   parts[0] = {&kCondensedPrint, 1};
   parts[1] = {digits + start, sizeof digits - start};
-  const std::string_view texts[] = {
-      TextOf(t[tables::kKennung], kKennungSpec, match.kennung),
-      TextOf(t[tables::kName], kNameSpec, title),
-      TextOf(t[tables::kValoren], kValorenSpec, match.valoren),
-      TextOf(t[tables::kBrs], kBrsSpec, match.brs),
-  };
-  for (size_t i = 0; i < 4; ++i) {
-    parts[2 + 2 * i] = kSeparator;
-    parts[3 + 2 * i] = texts[i];
-  }
+  for (size_t i = 2; i < kLineParts; i += 2) parts[i] = kSeparator;
+  parts[3] = TextOf(t[tables::kKennung], kKennungSpec, match.kennung);
+  parts[5] = TextOf(t[tables::kName], kNameSpec, title);
+  parts[7] = TextOf(t[tables::kValoren], kValorenSpec, match.valoren);
+  parts[9] = TextOf(t[tables::kBrs], kBrsSpec, match.brs);
 }
 
 }  // namespace
