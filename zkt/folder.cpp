@@ -17,8 +17,8 @@ FileLoad LoadTableFile(const tables::TableSpec& spec, std::vector<uint8_t>& tabl
   runtime::BlockFile file;
   load.open_error = runtime::OpenBlockFile(file, spec.file_name, tables::kBlockSize);
   load.entry = file.entry;
-  load.file_size = file.size;
   load.error = tables::FillTable(file, table.data(), table.size());
+  load.file_size = file.size;  // as the load's size query found it
   if (load.error == 0) load.error = load.open_error;
   if (load.error == 0) {
     load.loaded_blocks = tables::LoadedBlocks(file.size / tables::kBlockSize, table.size());
