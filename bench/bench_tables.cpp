@@ -14,13 +14,6 @@ namespace {
 
 using tables::TableSpec;
 
-std::vector<uint8_t>& TableOf(Tables& t, const TableSpec& spec) {
-  if (&spec == &tables::kKennungSpec) return t.kennung;
-  if (&spec == &tables::kNameSpec) return t.name;
-  if (&spec == &tables::kBrsSpec) return t.brs;
-  return t.valoren;
-}
-
 // A table of `spec` whose record n carries keys[n - 1] and a text of full
 // capacity.
 std::vector<uint8_t> Fill(const TableSpec& spec, const std::vector<uint16_t>& keys) {
@@ -42,38 +35,41 @@ std::vector<uint16_t> Range(uint16_t first) {
 }  // namespace
 
 tables::ReferenceTables Tables::refs() {
-  return {kennung.data(), name.data(), brs.data(), valoren.data()};
+  tables::ReferenceTables refs;
+  for (size_t i = 0; i < tables::kTableCount; ++i) refs[i] = tables[i].data();
+  return refs;
 }
 
 Tables Make(Case c) {
   Tables t;
-  std::vector<uint16_t> titles = Range(1);
-  t.name = Fill(tables::kNameSpec, titles);
   std::mt19937 random(1360);
-  for (const TableSpec* spec : {&tables::kKennungSpec, &tables::kBrsSpec, &tables::kValorenSpec}) {
+  for (size_t i = 0; i < tables::kTableCount; ++i) {
     std::vector<uint16_t> keys;
-    if (c == Case::kWorst) {
+    if (i == tables::kName) {
+      // Every title has the key 1 where all of them are to match record 1.
+      keys = c == Case::kFirstRecord ? std::vector<uint16_t>(tables::kTableRoom, 1) : Range(1);
+    } else if (c == Case::kWorst) {
       keys = Range(20000);  // no title key among them
     } else {
       // The first 1360 titles' keys at random places among records 1 to 1360.
       keys = Range(1);
-      std::shuffle(keys.begin(), keys.begin() + listing::kScanLimit, random);
+      if (c == Case::kTypical)
+        std::shuffle(keys.begin(), keys.begin() + listing::kScanLimit, random);
     }
-    TableOf(t, *spec) = Fill(*spec, keys);
+    t.tables[i] = Fill(*tables::kLoadOrder[i], keys);
   }
   return t;
 }
 
 bool LoadExamples(Tables& t) {
   std::filesystem::path dir = TITLELIST_EXAMPLES_DIR;
-  for (const TableSpec* spec : tables::kLoadOrder) {
-    std::filesystem::path path = dir / spec->file_name;
+  for (size_t i = 0; i < tables::kTableCount; ++i) {
+    std::filesystem::path path = dir / tables::kLoadOrder[i]->file_name;
     if (!std::filesystem::is_regular_file(path)) return false;
-    std::vector<uint8_t>& table = TableOf(t, *spec);
-    table.assign(spec->table_size(), 0);
+    t.tables[i].assign(tables::kLoadOrder[i]->table_size(), 0);
     runtime::BlockFile file;
     runtime::OpenBlockFile(file, path.c_str(), tables::kBlockSize);
-    tables::FillTable(file, table.data(), table.size());
+    tables::FillTable(file, t.tables[i].data(), t.tables[i].size());
   }
   return true;
 }
@@ -92,12 +88,10 @@ uint64_t CountComparisons(const Tables& t) {
 }
 
 void WriteFiles(const Tables& t, const std::filesystem::path& dir) {
-  Tables copy = t;
-  for (const TableSpec* spec : tables::kLoadOrder) {
-    const std::vector<uint8_t>& table = TableOf(copy, *spec);
-    std::ofstream out(dir / spec->file_name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(table.data()),
-              static_cast<std::streamsize>(table.size()));
+  for (size_t i = 0; i < tables::kTableCount; ++i) {
+    std::ofstream out(dir / tables::kLoadOrder[i]->file_name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(t.tables[i].data()),
+              static_cast<std::streamsize>(t.tables[i].size()));
   }
 }
 

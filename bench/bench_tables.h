@@ -1,6 +1,7 @@
 // Full reference tables for the benchmarks: the join's worst case (no title
 // has a match, so every lookup runs through all 1360 records), a typical case
-// (every title matches once, at a random record) and the example data set.
+// (every title matches once, at a random record), a case for the printout
+// alone (every title matches at record 1) and the example data set.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,11 @@
 namespace bench_tables {
 
 struct Tables {
-  std::vector<uint8_t> kennung, name, brs, valoren;
+  std::vector<uint8_t> tables[tables::kTableCount];  // in load order
   tables::ReferenceTables refs();
 };
 
-enum class Case { kWorst, kTypical };
+enum class Case { kWorst, kTypical, kFirstRecord };
 
 // Tables of their full room, every text as long as its capacity allows.
 Tables Make(Case c);

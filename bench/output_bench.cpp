@@ -1,5 +1,5 @@
-// Loading the four reference files into their tables, and formatting 1360
-// title lines and handing them over to a file through the printer's buffer.
+// Loading the four reference files into their tables, and printing 1360
+// title lines, handed over to a file through the printer's buffer.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -23,32 +23,26 @@ void BM_LoadFourFiles(benchmark::State& state) {
   test_support::TempDir dir;
   Tables source = bench_tables::Make(bench_tables::Case::kTypical);
   bench_tables::WriteFiles(source, dir.path);
-  struct Load {
-    std::string path;
-    std::vector<uint8_t> table;
-    const std::vector<uint8_t>* written;
-  };
-  const std::vector<uint8_t>* written[] = {&source.kennung, &source.name, &source.brs,
-                                           &source.valoren};
-  std::vector<Load> loads;
-  for (size_t i = 0; i < 4; ++i) {
-    const tables::TableSpec& spec = *tables::kLoadOrder[i];
-    loads.push_back(
-        {(dir / spec.file_name).string(), std::vector<uint8_t>(spec.table_size()), written[i]});
+  std::string paths[tables::kTableCount];
+  Tables loaded;
+  for (size_t i = 0; i < tables::kTableCount; ++i) {
+    paths[i] = (dir / tables::kLoadOrder[i]->file_name).string();
+    loaded.tables[i].resize(source.tables[i].size());
   }
   runtime::ClearErrorStatus();
   for (auto _ : state) {
-    for (Load& load : loads) {
+    for (size_t i = 0; i < tables::kTableCount; ++i) {
       runtime::BlockFile file;
-      runtime::OpenBlockFile(file, load.path.c_str(), tables::kBlockSize);
-      tables::FillTable(file, load.table.data(), load.table.size());
+      runtime::OpenBlockFile(file, paths[i].c_str(), tables::kBlockSize);
+      tables::FillTable(file, loaded.tables[i].data(), loaded.tables[i].size());
     }
     benchmark::ClobberMemory();
   }
   if (runtime::ErrorStatus() != 0) state.SkipWithError("a load failed");
-  for (const Load& load : loads) {
-    size_t whole_blocks = load.table.size() / tables::kBlockSize * tables::kBlockSize;
-    if (!std::equal(load.table.begin(), load.table.begin() + whole_blocks, load.written->begin())) {
+  for (size_t i = 0; i < tables::kTableCount; ++i) {
+    const std::vector<uint8_t>& table = loaded.tables[i];
+    size_t whole_blocks = table.size() / tables::kBlockSize * tables::kBlockSize;
+    if (!std::equal(table.begin(), table.begin() + whole_blocks, source.tables[i].begin())) {
       state.SkipWithError("a table did not load as written");
     }
   }
@@ -57,26 +51,19 @@ void BM_LoadFourFiles(benchmark::State& state) {
 BENCHMARK(BM_LoadFourFiles)->Unit(benchmark::kMicrosecond);
 
 // Every one of the 1360 titles printed, each line at its full 109 bytes.
-void BM_FormatAndHandOver1360Lines(benchmark::State& state) {
+// Every title matches at record 1, so the join takes next to no time.
+void BM_Print1360Lines(benchmark::State& state) {
   test_support::TempDir dir;
-  Tables t = bench_tables::Make(bench_tables::Case::kTypical);
+  Tables t = bench_tables::Make(bench_tables::Case::kFirstRecord);
   tables::ReferenceTables refs = t.refs();
-  std::vector<listing::TitleMatch> matches;
-  for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
-    matches.push_back(listing::JoinTitle(refs, title));
-  }
   int fd = open((dir / "LPT1").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   runtime::TextOutput printer;
   printer.fd = fd;
   runtime::ClearErrorStatus();
   for (auto _ : state) {
     lseek(fd, 0, SEEK_SET);
-    uint16_t line_number = 0;
-    for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
-      const listing::TitleMatch& match = matches[title - 1];
-      if (!match.complete()) continue;
-      runtime::WriteChars(printer, listing::FormatTitleLine(refs, ++line_number, title, match));
-      runtime::EndLine(printer);
+    for (listing::TitleLine line; listing::NextTitleLine(refs, line);) {
+      listing::PrintTitleLine(printer, refs, line.number, line.title, line.match);
     }
   }
   off_t size = lseek(fd, 0, SEEK_END);
@@ -85,6 +72,6 @@ void BM_FormatAndHandOver1360Lines(benchmark::State& state) {
   if (size != 1360 * 109) state.SkipWithError("the printout has not the expected size");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
 }
-BENCHMARK(BM_FormatAndHandOver1360Lines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Print1360Lines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -22,9 +22,7 @@ build=build/fuzz
 targets=(
   "key_decoder_fuzz 1"
   "tables_join_fuzz 2 -max_len=1400 -len_control=0"  # all 1400 bytes from the start
-)
-optional_targets=(
-  "csv_fuzz 1"  # where the zkt tool is part of the build
+  "csv_fuzz 1"
 )
 
 if ! command -v clang++ >/dev/null; then
@@ -33,10 +31,6 @@ if ! command -v clang++ >/dev/null; then
 fi
 
 cmake --preset fuzz >/dev/null
-known=$(cmake --build "$build" --target help)
-for entry in "${optional_targets[@]}"; do
-  if grep -q "^${entry%% *}:" <<<"$known"; then targets+=("$entry"); fi
-done
 names=()
 parts=0
 for entry in "${targets[@]}"; do

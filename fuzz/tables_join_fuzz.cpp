@@ -6,12 +6,13 @@
 //
 // - a load of a regular file never fails; the table holds the file's whole
 //   128-byte blocks, as many as fit, and zeros after them;
-// - each lookup finds the lowest of records 1 to 1360 with the title's key,
-//   or none when no such record has it (checked against a table of first
-//   occurrences built here);
-// - every line has its shape: SI, the line number right-aligned in four
-//   places, then the four texts, each exactly its length byte's count of
-//   bytes, separated by " = "; at most 107 bytes while no length byte
+// - the walk of the list run stops at exactly the titles whose three lookups
+//   all find a record, numbered 1, 2, 3 and so on, and each lookup finds the
+//   lowest of records 1 to 1360 with the title's key (checked against a table
+//   of first occurrences built here);
+// - every printed line has its shape: SI, the line number right-aligned in
+//   four places, then the four texts, each exactly its length byte's count
+//   of bytes, separated by " = "; at most 107 bytes while no length byte
 //   exceeds its capacity;
 // - the line and its CR LF reach the device whole by the line end, in one
 //   piece up to 128 bytes and otherwise in pieces of 128 and a rest.
@@ -79,7 +80,7 @@ void MakeFile(Input& in, const TableSpec& spec, std::string& file) {
   }
 }
 
-void SetRecords(Input& in, std::string (&files)[4]) {
+void SetRecords(Input& in, std::string (&files)[tables::kTableCount]) {
   while (in.pos + 5 <= in.size) {
     size_t i = in.Next() % 4;
     uint8_t r = in.Next();
@@ -116,19 +117,19 @@ struct FirstRecords {
 };
 
 struct Fixture {
-  fuzz::MemoryFile files[4];  // in load order
-  std::string images[4];      // what each file holds for this input
-  uint8_t* tables[4] = {};
+  fuzz::MemoryFile files[tables::kTableCount];  // in load order
+  std::string images[tables::kTableCount];      // what each file holds for this input
+  tables::ReferenceTables loaded = {};
   fuzz::PrinterCapture printer;
   FirstRecords first[3];  // VALOREN, KENNUNG, BRS
   std::string expected_line;
 
   Fixture() {
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < tables::kTableCount; ++i) {
       const TableSpec& spec = *tables::kLoadOrder[i];
       files[i] = fuzz::CreateMemoryFile(spec.file_name);
       images[i].reserve(spec.table_size() + 300);
-      tables[i] = static_cast<uint8_t*>(std::malloc(spec.table_size()));
+      loaded[i] = static_cast<uint8_t*>(std::malloc(spec.table_size()));
     }
     fuzz::OpenPrinterCapture(printer);
   }
@@ -143,6 +144,7 @@ bool WithinCapacity(const uint8_t* table, const TableSpec& spec, uint16_t n) {
   return tables::RecordAt(table, spec.record_size(), n)[0] <= spec.capacity;
 }
 
+// The printed line as it must be, built here on its own.
 void ExpectedLine(std::string& line, const tables::ReferenceTables& t, uint16_t line_number,
                   uint16_t title, const listing::TitleMatch& match) {
   char number[8];
@@ -150,21 +152,13 @@ void ExpectedLine(std::string& line, const tables::ReferenceTables& t, uint16_t 
   line.assign("\x0F");
   line += number;
   line += " = ";
-  AppendText(line, t.kennung, tables::kKennungSpec, match.kennung);
+  AppendText(line, t[tables::kKennung], tables::kKennungSpec, match.kennung);
   line += " = ";
-  AppendText(line, t.name, tables::kNameSpec, title);
+  AppendText(line, t[tables::kName], tables::kNameSpec, title);
   line += " = ";
-  AppendText(line, t.valoren, tables::kValorenSpec, match.valoren);
+  AppendText(line, t[tables::kValoren], tables::kValorenSpec, match.valoren);
   line += " = ";
-  AppendText(line, t.brs, tables::kBrsSpec, match.brs);
-}
-
-void PrintAndCheck(Fixture& f, runtime::TextOutput& out, const std::string& line) {
-  runtime::WriteChars(out, line);
-  fuzz::Check(runtime::EndLine(out), "the line end did nothing");
-  fuzz::Check(runtime::ErrorStatus() == 0, "a hand-over to a working device failed");
-  fuzz::Check(out.used == 0, "bytes were held back after the line end");
-  fuzz::ExpectLine(f.printer, line);
+  AppendText(line, t[tables::kBrs], tables::kBrsSpec, match.brs);
 }
 
 }  // namespace
@@ -173,47 +167,58 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Fixture& f = *new Fixture;
   runtime::ClearErrorStatus();
   Input in{data, size};
-  for (size_t i = 0; i < 4; ++i) MakeFile(in, *tables::kLoadOrder[i], f.images[i]);
+  for (size_t i = 0; i < tables::kTableCount; ++i)
+    MakeFile(in, *tables::kLoadOrder[i], f.images[i]);
   SetRecords(in, f.images);
-  for (size_t i = 0; i < 4; ++i) {
-    const TableSpec& spec = *tables::kLoadOrder[i];
+  for (size_t i = 0; i < tables::kTableCount; ++i) {
     fuzz::SetMemoryFile(f.files[i], f.images[i]);
-    fuzz::LoadAndCheck(f.files[i], f.tables[i], spec.table_size(), f.images[i]);
+    fuzz::LoadAndCheck(f.files[i], f.loaded[i], tables::kLoadOrder[i]->table_size(), f.images[i]);
   }
 
-  const tables::ReferenceTables t{f.tables[0], f.tables[1], f.tables[2], f.tables[3]};
-  f.first[0].Build(t.valoren, tables::kValorenSpec);
-  f.first[1].Build(t.kennung, tables::kKennungSpec);
-  f.first[2].Build(t.brs, tables::kBrsSpec);
+  const tables::ReferenceTables& t = f.loaded;
+  f.first[0].Build(t[tables::kValoren], tables::kValorenSpec);
+  f.first[1].Build(t[tables::kKennung], tables::kKennungSpec);
+  f.first[2].Build(t[tables::kBrs], tables::kBrsSpec);
 
   runtime::TextOutput out;
   out.fd = f.printer.device;
+  listing::TitleLine line;
   uint16_t line_number = 0;
   for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
-    uint16_t key =
-        tables::RecordKey(tables::RecordAt(t.name, tables::kNameSpec.record_size(), title),
-                          tables::kNameSpec.capacity);
-    listing::TitleMatch match = listing::JoinTitle(t, title);
-    fuzz::Check(match.valoren == f.first[0].by_key[key],
-                "VALOREN lookup is not the first record with the key");
-    fuzz::Check(match.kennung == f.first[1].by_key[key],
-                "KENNUNG lookup is not the first record with the key");
-    fuzz::Check(match.brs == f.first[2].by_key[key],
-                "BRS lookup is not the first record with the key");
+    uint16_t key = tables::RecordKey(
+        tables::RecordAt(t[tables::kName], tables::kNameSpec.record_size(), title),
+        tables::kNameSpec.capacity);
+    listing::TitleMatch match;
+    match.valoren = f.first[0].by_key[key];
+    match.kennung = f.first[1].by_key[key];
+    match.brs = f.first[2].by_key[key];
     if (!match.complete()) continue;
 
     ++line_number;
-    std::string line = listing::FormatTitleLine(t, line_number, title, match);
+    fuzz::Check(listing::NextTitleLine(t, line) && line.title == title,
+                "the walk did not stop at the next title with all three lookups");
+    fuzz::Check(line.number == line_number, "the line numbers are not 1, 2, 3 and so on");
+    fuzz::Check(line.match.valoren == match.valoren,
+                "VALOREN lookup is not the first record with the key");
+    fuzz::Check(line.match.kennung == match.kennung,
+                "KENNUNG lookup is not the first record with the key");
+    fuzz::Check(line.match.brs == match.brs, "BRS lookup is not the first record with the key");
+
     ExpectedLine(f.expected_line, t, line_number, title, match);
-    fuzz::Check(line == f.expected_line, "the title line has not its shape");
-    if (WithinCapacity(t.kennung, tables::kKennungSpec, match.kennung) &&
-        WithinCapacity(t.name, tables::kNameSpec, title) &&
-        WithinCapacity(t.valoren, tables::kValorenSpec, match.valoren) &&
-        WithinCapacity(t.brs, tables::kBrsSpec, match.brs)) {
-      fuzz::Check(line.size() + 2 <= 109, "a line within capacity is longer than 109 bytes");
+    if (WithinCapacity(t[tables::kKennung], tables::kKennungSpec, match.kennung) &&
+        WithinCapacity(t[tables::kName], tables::kNameSpec, title) &&
+        WithinCapacity(t[tables::kValoren], tables::kValorenSpec, match.valoren) &&
+        WithinCapacity(t[tables::kBrs], tables::kBrsSpec, match.brs)) {
+      fuzz::Check(f.expected_line.size() + 2 <= 109,
+                  "a line within capacity is longer than 109 bytes");
     }
-    PrintAndCheck(f, out, line);
+    listing::PrintTitleLine(out, t, line.number, line.title, line.match);
+    fuzz::Check(runtime::ErrorStatus() == 0, "a hand-over to a working device failed");
+    fuzz::Check(out.lines == line_number, "the line end did not go out");
+    fuzz::Check(out.used == 0, "bytes were held back after the line end");
+    fuzz::ExpectLine(f.printer, f.expected_line);
   }
+  fuzz::Check(!listing::NextTitleLine(t, line), "the walk went on past the last title to print");
   fuzz::CheckReceived(f.printer);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "listing/title_list.h"
 
+#include <string_view>
+
 #include "runtime/console.h"
 #include "runtime/printer.h"
 #include "runtime/text_output.h"
@@ -13,14 +15,40 @@ using tables::kNameSpec;
 using tables::kValorenSpec;
 using tables::RecordAt;
 
-constexpr char kSeparator[] = " = ";
 constexpr char kCondensedPrint = 0x0F;
+constexpr std::string_view kSeparator = " = ";
 
-void AppendText(std::string& line, const uint8_t* record) {
-  // The length byte is trusted as the printer always trusted it: a length
-  // above the capacity runs on into the key and the next records, which never
-  // leaves the table (record 1360 starts well over 255 bytes before its end).
-  line.append(reinterpret_cast<const char*>(record + 1), record[0]);
+// SI, the number, then a separator and a text four times.
+constexpr size_t kLineParts = 10;
+
+// The text of record `n` of a table. Its length byte is trusted as the
+// printer always trusted it: a length above the capacity runs on into the key
+// and the next records, which never leaves the table (record 1360 starts well
+// over 255 bytes before its end).
+std::string_view TextOf(const uint8_t* table, const tables::TableSpec& spec, uint16_t n) {
+  const uint8_t* record = RecordAt(table, spec.record_size(), n);
+  return {reinterpret_cast<const char*>(record + 1), record[0]};
+}
+
+// The parts of a title line in the order printed. The number is written into
+// `digits`, right-aligned in four places.
+void SplitTitleLine(const tables::ReferenceTables& t, uint16_t line_number, uint16_t title,
+                    const TitleMatch& match, char (&digits)[5],
+                    std::string_view (&parts)[kLineParts]) {
+  size_t start = sizeof digits;
+  unsigned n = line_number;
+  do {
+    digits[--start] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (start > sizeof digits - 4) digits[--start] = ' ';
+  parts[0] = {&kCondensedPrint, 1};
+  parts[1] = {digits + start, sizeof digits - start};
+  for (size_t i = 2; i < kLineParts; i += 2) parts[i] = kSeparator;
+  parts[3] = TextOf(t[tables::kKennung], kKennungSpec, match.kennung);
+  parts[5] = TextOf(t[tables::kName], kNameSpec, title);
+  parts[7] = TextOf(t[tables::kValoren], kValorenSpec, match.valoren);
+  parts[9] = TextOf(t[tables::kBrs], kBrsSpec, match.brs);
 }
 
 }  // namespace
@@ -35,46 +63,42 @@ uint16_t FindKey(const uint8_t* table, const tables::TableSpec& spec, uint16_t k
 }
 
 TitleMatch JoinTitle(const tables::ReferenceTables& t, uint16_t title) {
-  uint16_t key =
-      tables::RecordKey(RecordAt(t.name, kNameSpec.record_size(), title), kNameSpec.capacity);
+  uint16_t key = tables::RecordKey(RecordAt(t[tables::kName], kNameSpec.record_size(), title),
+                                   kNameSpec.capacity);
   TitleMatch match;
-  match.valoren = FindKey(t.valoren, kValorenSpec, key);
-  match.kennung = FindKey(t.kennung, kKennungSpec, key);
-  match.brs = FindKey(t.brs, kBrsSpec, key);
+  match.valoren = FindKey(t[tables::kValoren], kValorenSpec, key);
+  match.kennung = FindKey(t[tables::kKennung], kKennungSpec, key);
+  match.brs = FindKey(t[tables::kBrs], kBrsSpec, key);
   return match;
+}
+
+bool NextTitleLine(const tables::ReferenceTables& t, TitleLine& line) {
+  while (line.title < kScanLimit) {
+    line.match = JoinTitle(t, ++line.title);
+    if (line.match.complete()) {
+      ++line.number;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string FormatTitleLine(const tables::ReferenceTables& t, uint16_t line_number, uint16_t title,
                             const TitleMatch& match) {
-  std::string line(1, kCondensedPrint);
-  std::string number = std::to_string(line_number);
-  line.append(number.size() < 4 ? 4 - number.size() : 0, ' ');
-  line += number;
-  line += kSeparator;
-  AppendText(line, RecordAt(t.kennung, kKennungSpec.record_size(), match.kennung));
-  line += kSeparator;
-  AppendText(line, RecordAt(t.name, kNameSpec.record_size(), title));
-  line += kSeparator;
-  AppendText(line, RecordAt(t.valoren, kValorenSpec.record_size(), match.valoren));
-  line += kSeparator;
-  AppendText(line, RecordAt(t.brs, kBrsSpec.record_size(), match.brs));
+  char digits[5];
+  std::string_view parts[kLineParts];
+  SplitTitleLine(t, line_number, title, match, digits, parts);
+  std::string line;
+  for (std::string_view part : parts) line += part;
   return line;
 }
 
 void PrintTitleLine(runtime::TextOutput& printer, const tables::ReferenceTables& t,
                     uint16_t line_number, uint16_t title, const TitleMatch& match) {
-  runtime::WriteByte(printer, kCondensedPrint);
-  runtime::WriteNumber(printer, line_number, 4);
-  runtime::WriteChars(printer, kSeparator);
-  runtime::WriteShortString(printer,
-                            RecordAt(t.kennung, kKennungSpec.record_size(), match.kennung));
-  runtime::WriteChars(printer, kSeparator);
-  runtime::WriteShortString(printer, RecordAt(t.name, kNameSpec.record_size(), title));
-  runtime::WriteChars(printer, kSeparator);
-  runtime::WriteShortString(printer,
-                            RecordAt(t.valoren, kValorenSpec.record_size(), match.valoren));
-  runtime::WriteChars(printer, kSeparator);
-  runtime::WriteShortString(printer, RecordAt(t.brs, kBrsSpec.record_size(), match.brs));
+  char digits[5];
+  std::string_view parts[kLineParts];
+  SplitTitleLine(t, line_number, title, match, digits, parts);
+  for (std::string_view part : parts) runtime::WriteChars(printer, part);
   runtime::EndLine(printer);
 }
 
@@ -82,11 +106,8 @@ void PrintTitleList() {
   tables::LoadReferenceTables();
   runtime::ShowLine("Drucken...");
   runtime::TextOutput& printer = runtime::Printer();
-  uint16_t line_number = 0;
-  for (uint16_t title = 1; title <= kScanLimit; ++title) {
-    TitleMatch match = JoinTitle(tables::g_tables, title);
-    if (!match.complete()) continue;
-    PrintTitleLine(printer, tables::g_tables, ++line_number, title, match);
+  for (TitleLine line; NextTitleLine(tables::g_tables, line);) {
+    PrintTitleLine(printer, tables::g_tables, line.number, line.title, line.match);
   }
 }
 

@@ -28,6 +28,19 @@ struct TitleMatch {
 };
 TitleMatch JoinTitle(const tables::ReferenceTables& t, uint16_t title);
 
+// A line of the printout: which title it shows, with what, and its number.
+struct TitleLine {
+  uint16_t number = 0;  // 1 for the first line printed
+  uint16_t title = 0;   // its NAME record
+  TitleMatch match;
+};
+
+// The walk of a list run. Moves `line`, which starts as TitleLine{}, on to the
+// next line printed: the next of titles 1 to 1360 whose three lookups all
+// find a record, numbered one higher. Returns false after the last title;
+// `line.number` then counts the lines printed. Takes no memory.
+bool NextTitleLine(const tables::ReferenceTables& t, TitleLine& line);
+
 // The bytes of one printed title line: SI (condensed print), the line number
 // in four places, then identifier, title, security number and exchange place
 // separated by " = ", each text exactly its length byte's count of bytes as
@@ -35,9 +48,9 @@ TitleMatch JoinTitle(const tables::ReferenceTables& t, uint16_t title);
 std::string FormatTitleLine(const tables::ReferenceTables& t, uint16_t line_number, uint16_t title,
                             const TitleMatch& match);
 
-// Prints the same line and its line end on `printer`, each part (SI, the
+// Prints the same bytes and a line end on `printer`, each part (SI, the
 // number, each separator, each text) as a write of its own, so that a failed
-// hand-over ends the line where the printer always ended it.
+// hand-over ends the line where the printer always ended it. Takes no memory.
 void PrintTitleLine(runtime::TextOutput& printer, const tables::ReferenceTables& t,
                     uint16_t line_number, uint16_t title, const TitleMatch& match);
 

@@ -56,7 +56,7 @@ TEST(FormatTitleLine, PrintsTheColumnsInTheirOrderByteForByte) {
     uint16_t number;
     std::string prefix;
   };
-  for (const Case& c : {Case{7, "\x0F   7"}, Case{42, "\x0F  42"},
+  for (const Case& c : {Case{7, "\x0F   7"}, Case{42, "\x0F  42"}, Case{100, "\x0F 100"},
                         Case{1360,
                              "\x0F"
                              "1360"}}) {

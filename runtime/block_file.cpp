@@ -7,81 +7,79 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
+#include <cstdio>
+#include <cstring>
 
 #include "runtime/error_status.h"
 
 namespace runtime {
 namespace {
 
-void Fail(const BlockFile& file, int error, const char* operation) {
-  SetErrorStatus(static_cast<uint16_t>(error), file.name, operation);
+uint16_t Fail(const BlockFile& file, int error, const char* operation) {
+  uint16_t code = static_cast<uint16_t>(error);
+  SetErrorStatus(code, file.name, operation);
+  return code;
 }
 
-// The current folder's first entry (in byte order) equal to `name` ignoring
-// ASCII case, or "" if there is none.
-std::string FindIgnoringCase(const char* name) {
-  std::string found;
+// Sets `entry` to the current folder's first entry (in byte order) equal to
+// `name` ignoring ASCII case, or to "" if there is none.
+void FindIgnoringCase(const char* name, char (&entry)[PATH_MAX]) {
+  entry[0] = '\0';
   DIR* dir = opendir(".");
-  if (dir == nullptr) return found;
-  while (dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, name) == 0 && (found.empty() || found > entry->d_name)) {
-      found = entry->d_name;
+  if (dir == nullptr) return;
+  while (dirent* e = readdir(dir)) {
+    if (strcasecmp(e->d_name, name) == 0 &&
+        (entry[0] == '\0' || std::strcmp(entry, e->d_name) > 0)) {
+      std::snprintf(entry, sizeof entry, "%s", e->d_name);
     }
   }
   closedir(dir);
-  return found;
 }
 
-int OpenForReading(const char* name) {
-  int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+int OpenForReading(BlockFile& file, const char* name) {
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  std::snprintf(file.entry, sizeof file.entry, "%s", name);
+  int fd = open(name, kFlags);
   if (fd < 0 && errno == ENOENT) {
-    std::string other = FindIgnoringCase(name);
-    if (!other.empty()) fd = open(other.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && other.empty()) errno = ENOENT;
+    FindIgnoringCase(name, file.entry);
+    if (file.entry[0] != '\0') fd = open(file.entry, kFlags);
+    if (fd < 0 && file.entry[0] == '\0') errno = ENOENT;
   }
   return fd;
 }
 
 }  // namespace
 
-void OpenBlockFile(BlockFile& file, const char* name, size_t block_size) {
+uint16_t OpenBlockFile(BlockFile& file, const char* name, size_t block_size) {
   if (file.fd >= 0) CloseBlockFile(file);
   file.name = name;
-  int fd = OpenForReading(name);
-  if (fd < 0) {
-    Fail(file, errno, "opened");
-    return;
-  }
+  file.size = 0;
+  int fd = OpenForReading(file, name);
+  if (fd < 0) return Fail(file, errno, "opened");
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     int error = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
     close(fd);
-    Fail(file, error, "opened");
-    return;
+    return Fail(file, error, "opened");
   }
   file.fd = fd;
   file.block_size = block_size;
+  file.size = static_cast<uint64_t>(st.st_size);
+  return 0;
 }
 
-size_t BlockFileSize(BlockFile& file) {
-  if (file.fd < 0) {
-    Fail(file, kErrorFileNotOpen, "sized");
-    return 0;
-  }
+uint16_t BlockFileSize(BlockFile& file, size_t& blocks) {
+  blocks = 0;
+  if (file.fd < 0) return Fail(file, kErrorFileNotOpen, "sized");
   struct stat st;
-  if (fstat(file.fd, &st) != 0) {
-    Fail(file, errno, "sized");
-    return 0;
-  }
-  return static_cast<size_t>(st.st_size) / file.block_size;
+  if (fstat(file.fd, &st) != 0) return Fail(file, errno, "sized");
+  file.size = static_cast<uint64_t>(st.st_size);
+  blocks = static_cast<size_t>(file.size / file.block_size);
+  return 0;
 }
 
-void ReadBlocks(BlockFile& file, void* dest, size_t blocks) {
-  if (file.fd < 0) {
-    Fail(file, kErrorFileNotOpen, "read");
-    return;
-  }
+uint16_t ReadBlocks(BlockFile& file, void* dest, size_t blocks) {
+  if (file.fd < 0) return Fail(file, kErrorFileNotOpen, "read");
   auto* p = static_cast<uint8_t*>(dest);
   size_t wanted = blocks * file.block_size;
   size_t got = 0;
@@ -92,21 +90,17 @@ void ReadBlocks(BlockFile& file, void* dest, size_t blocks) {
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      Fail(file, errno, "read");
-      return;
+      return Fail(file, errno, "read");
     }
   }
-  if (got < wanted) Fail(file, kErrorShortRead, "read whole");
+  return got < wanted ? Fail(file, kErrorShortRead, "read whole") : 0;
 }
 
-void CloseBlockFile(BlockFile& file) {
-  if (file.fd < 0) {
-    Fail(file, kErrorFileNotOpen, "closed");
-    return;
-  }
+uint16_t CloseBlockFile(BlockFile& file) {
+  if (file.fd < 0) return Fail(file, kErrorFileNotOpen, "closed");
   int result = close(file.fd);
   file.fd = -1;
-  if (result != 0 && errno != EINTR) Fail(file, errno, "closed");
+  return result != 0 && errno != EINTR ? Fail(file, errno, "closed") : 0;
 }
 
 }  // namespace runtime

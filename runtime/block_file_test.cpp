@@ -38,11 +38,15 @@ TEST_F(BlockFileTest, ReadsWholeBlocksOfARegularFile) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
   WriteFile("DATA.ZKT", bytes);
   BlockFile file;
-  OpenBlockFile(file, "DATA.ZKT", 128);
-  EXPECT_EQ(BlockFileSize(file), 2u);
+  EXPECT_EQ(OpenBlockFile(file, "DATA.ZKT", 128), 0);
+  EXPECT_STREQ(file.entry, "DATA.ZKT");
+  EXPECT_EQ(file.size, 300u);
+  size_t blocks = 0;
+  EXPECT_EQ(BlockFileSize(file, blocks), 0);
+  EXPECT_EQ(blocks, 2u);
   std::string got(256, '?');
-  ReadBlocks(file, got.data(), 2);
-  CloseBlockFile(file);
+  EXPECT_EQ(ReadBlocks(file, got.data(), 2), 0);
+  EXPECT_EQ(CloseBlockFile(file), 0);
   EXPECT_EQ(got, bytes.substr(0, 256));
   EXPECT_EQ(ErrorStatus(), 0);
   EXPECT_EQ(file.fd, -1);
@@ -54,7 +58,8 @@ TEST_F(BlockFileTest, ReadsWholeBlocksOfARegularFile) {
   if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(2);
   BlockFile file;
   OpenBlockFile(file, "DATA.ZKT", 128);
-  size_t blocks = BlockFileSize(file);
+  size_t blocks = 0;
+  BlockFileSize(file, blocks);
   CloseBlockFile(file);
   std::exit(blocks == 1 && ErrorStatus() == 0 ? 0 : 1);
 }
@@ -70,8 +75,9 @@ TEST_F(BlockFileTest, LowerCaseNameIsFoundWhenTheExactNameIsMissing) {
   WriteFile("data.zkt", std::string(128, 'l'));
   WriteFile("Data.Zkt", std::string(256, 'm'));  // "Data.Zkt" < "data.zkt" in byte order
   BlockFile file;
-  OpenBlockFile(file, "DATA.ZKT", 128);
-  EXPECT_EQ(BlockFileSize(file), 2u);
+  EXPECT_EQ(OpenBlockFile(file, "DATA.ZKT", 128), 0);
+  EXPECT_STREQ(file.entry, "Data.Zkt") << "the entry it opened";
+  EXPECT_EQ(file.size, 256u);
   CloseBlockFile(file);
   EXPECT_EQ(ErrorStatus(), 0);
 }
@@ -79,28 +85,34 @@ TEST_F(BlockFileTest, LowerCaseNameIsFoundWhenTheExactNameIsMissing) {
 TEST_F(BlockFileTest, ANameThatIsNoRegularFileFailsLikeAMissingOneWithoutBlocking) {
   std::filesystem::create_directory("DIR.ZKT");
   ASSERT_EQ(mkfifo("FIFO.ZKT", 0644), 0);  // no writer: opening it must not wait for one
+  std::filesystem::create_directory("dir2.zkt");
   struct Case {
     const char* name;
     uint16_t open_error;
+    const char* entry;  // what the open found there
   };
   for (const Case& c :
-       {Case{"MISSING.ZKT", ENOENT}, Case{"DIR.ZKT", EISDIR}, Case{"FIFO.ZKT", ENOENT}}) {
+       {Case{"MISSING.ZKT", ENOENT, ""}, Case{"DIR.ZKT", EISDIR, "DIR.ZKT"},
+        Case{"DIR2.ZKT", EISDIR, "dir2.zkt"}, Case{"FIFO.ZKT", ENOENT, "FIFO.ZKT"}}) {
     ClearErrorStatus();
     BlockFile file;
-    OpenBlockFile(file, c.name, 128);
+    EXPECT_EQ(OpenBlockFile(file, c.name, 128), c.open_error) << c.name;
     EXPECT_EQ(ErrorStatus(), c.open_error) << c.name;
     EXPECT_EQ(file.fd, -1) << c.name;
+    EXPECT_STREQ(file.entry, c.entry) << c.name;
 
     // Every later operation on the file that is not open fails with 103.
     ClearErrorStatus();
-    EXPECT_EQ(BlockFileSize(file), 0u);
+    size_t blocks = 99;
+    EXPECT_EQ(BlockFileSize(file, blocks), kErrorFileNotOpen);
+    EXPECT_EQ(blocks, 0u);
     EXPECT_EQ(ErrorStatus(), kErrorFileNotOpen);
     ClearErrorStatus();
     char dest[128];
-    ReadBlocks(file, dest, 1);
+    EXPECT_EQ(ReadBlocks(file, dest, 1), kErrorFileNotOpen);
     EXPECT_EQ(ErrorStatus(), kErrorFileNotOpen);
     ClearErrorStatus();
-    CloseBlockFile(file);
+    EXPECT_EQ(CloseBlockFile(file), kErrorFileNotOpen);
     EXPECT_EQ(ErrorStatus(), kErrorFileNotOpen);
   }
 }
@@ -109,11 +121,12 @@ TEST_F(BlockFileTest, FileThatShrankAfterItsSizeWasTakenGivesAShortRead) {
   WriteFile("DATA.ZKT", std::string(384, 's'));
   BlockFile file;
   OpenBlockFile(file, "DATA.ZKT", 128);
-  size_t blocks = BlockFileSize(file);
+  size_t blocks = 0;
+  BlockFileSize(file, blocks);
   ASSERT_EQ(blocks, 3u);
   ASSERT_EQ(truncate("DATA.ZKT", 200), 0);
   std::string got(384, '-');
-  ReadBlocks(file, got.data(), blocks);
+  EXPECT_EQ(ReadBlocks(file, got.data(), blocks), kErrorShortRead);
   EXPECT_EQ(ErrorStatus(), kErrorShortRead);
   EXPECT_EQ(got, std::string(200, 's') + std::string(184, '-')) << "what was read is kept";
   CloseBlockFile(file);
@@ -123,7 +136,8 @@ TEST_F(BlockFileTest, FileRemovedAfterItsSizeWasTakenIsStillReadWhole) {
   WriteFile("DATA.ZKT", std::string(300, 'r'));
   BlockFile file;
   OpenBlockFile(file, "DATA.ZKT", 128);
-  size_t blocks = BlockFileSize(file);
+  size_t blocks = 0;
+  BlockFileSize(file, blocks);
   ASSERT_EQ(unlink("DATA.ZKT"), 0);  // an open file stays readable
   std::string got(300, '-');
   ReadBlocks(file, got.data(), blocks);
@@ -144,7 +158,10 @@ TEST_F(BlockFileTest, OpeningAnOpenFileClosesItFirst) {
   OpenBlockFile(file, "A.ZKT", 128);
   OpenBlockFile(file, "B.ZKT", 128);
   EXPECT_EQ(open_files(), before + 1);
-  EXPECT_EQ(BlockFileSize(file), 2u);
+  EXPECT_STREQ(file.entry, "B.ZKT");
+  size_t blocks = 0;
+  EXPECT_EQ(BlockFileSize(file, blocks), 0);
+  EXPECT_EQ(blocks, 2u);
   CloseBlockFile(file);
   EXPECT_EQ(open_files(), before);
   EXPECT_EQ(ErrorStatus(), 0);

@@ -43,6 +43,9 @@ char32_t Cp437Glyph(uint8_t b) {
   return kHighChars[b - 0x80];
 }
 
+namespace {
+
+// Writes `c` in UTF-8 to `out` (room for four bytes); returns the bytes written.
 size_t PutUtf8(char32_t c, char* out) {
   if (c < 0x80) {
     out[0] = static_cast<char>(c);
@@ -65,6 +68,8 @@ size_t PutUtf8(char32_t c, char* out) {
   out[3] = static_cast<char>(0x80 | (c & 0x3F));
   return 4;
 }
+
+}  // namespace
 
 void AppendUtf8(std::string& out, char32_t c) {
   char bytes[4];

@@ -43,7 +43,5 @@ bool Utf8ToCp437(std::string_view utf8, std::string& cp437, std::string& problem
 
 // Appends `c` to `out` in UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
-// Writes `c` in UTF-8 to `out` (room for four bytes); returns the bytes written.
-size_t PutUtf8(char32_t c, char* out);
 
 }  // namespace runtime

@@ -26,9 +26,8 @@ void SetErrorStatus(uint16_t code, const char* subject, const char* operation,
                     const char* reason = nullptr);
 
 // Sets the status back to zero and forgets the first failure. The program
-// itself never does: for it the status stays set until it ends. Tests that
-// run several cases in one process do, and so does the zkt tool, which judges
-// each file's load on its own.
+// itself never does: for it the status stays set until it ends. Tests,
+// benchmarks and fuzz targets that run several cases in one process do.
 void ClearErrorStatus();
 
 // The line the program leaves on the standard error when the status is set

@@ -6,9 +6,6 @@
 
 namespace runtime {
 
-// The largest block the program asks for.
-inline constexpr size_t kMaxBlockSize = 64500;
-
 // A block of `size` bytes, not cleared. When memory cannot hold it, the
 // program stops at once: "Runtime error 203 at SSSS:OOOO." on the standard
 // output, where SSSS:OOOO is the address just after the request, counted from

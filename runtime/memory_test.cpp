@@ -44,12 +44,14 @@ void ExhaustMemoryThenAllocate(const char* stdout_path) {
   limit.rlim_cur = pages * 4096 + (4 << 20);
   setrlimit(RLIMIT_AS, &limit);
   // Kept in a volatile so the compiler cannot drop the unused requests.
+  // Blocks of the largest table's size, 64,500 bytes.
+  constexpr size_t kBlock = 64500;
   void* volatile taken = nullptr;
   for (int i = 0; i < 100000; ++i) {
-    taken = std::malloc(kMaxBlockSize);
+    taken = std::malloc(kBlock);
     if (taken == nullptr) break;
   }
-  AllocateBlock(kMaxBlockSize);
+  AllocateBlock(kBlock);
   std::exit(0);  // not reached when the request fails
 }
 

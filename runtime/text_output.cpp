@@ -81,31 +81,9 @@ void Put(TextOutput& out, const uint8_t* bytes, size_t size) {
 
 }  // namespace
 
-void WriteByte(TextOutput& out, uint8_t b) {
-  if (ErrorStatus() != 0) return;
-  Put(out, &b, 1);
-}
-
 void WriteChars(TextOutput& out, std::string_view chars) {
   if (ErrorStatus() != 0) return;
   Put(out, reinterpret_cast<const uint8_t*>(chars.data()), chars.size());
-}
-
-void WriteNumber(TextOutput& out, unsigned value, int width) {
-  if (ErrorStatus() != 0) return;
-  uint8_t digits[16];
-  size_t start = sizeof digits;
-  do {
-    digits[--start] = static_cast<uint8_t>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (start > 0 && static_cast<int>(sizeof digits - start) < width) digits[--start] = ' ';
-  Put(out, digits + start, sizeof digits - start);
-}
-
-void WriteShortString(TextOutput& out, const uint8_t* s) {
-  if (ErrorStatus() != 0) return;
-  Put(out, s + 1, s[0]);
 }
 
 bool EndLine(TextOutput& out) {

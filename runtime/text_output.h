@@ -1,6 +1,6 @@
-// Text outputs: the screen and the printer are written the same way, a byte,
-// a right-aligned number, a short string or plain characters at a time, and
-// handed to their device through a buffer of 128 bytes.
+// Text outputs: the screen and the printer are written the same way, some
+// characters at a time, and handed to their device through a buffer of 128
+// bytes.
 //
 // A write that fills the buffer hands its 128 bytes over at once, and every
 // line end hands over whatever the buffer holds, so a line of up to 128 bytes
@@ -9,11 +9,11 @@
 // bytes are lost.
 //
 // While the error status is non-zero every write and every line end does
-// nothing at all. The test is made at the start of each write (a byte, a
-// number, a text, a line end), never in its middle: after a hand-over that
-// failed, the rest of that write still fills the buffer and is handed over
-// when it fills it again, and a line end that began with the status clear
-// still hands over what the buffer holds.
+// nothing at all. The test is made at the start of each write and each line
+// end, never in its middle: after a hand-over that failed, the rest of that
+// write still fills the buffer and is handed over when it fills it again,
+// and a line end that began with the status clear still hands over what the
+// buffer holds.
 #pragma once
 
 #include <iconv.h>
@@ -39,12 +39,7 @@ struct TextOutput {
   size_t lines = 0;  // lines whose line end went out whole
 };
 
-void WriteByte(TextOutput& out, uint8_t b);
 void WriteChars(TextOutput& out, std::string_view chars);
-// `value` in decimal, right-aligned in `width` places, filled with spaces.
-void WriteNumber(TextOutput& out, unsigned value, int width);
-// Exactly as many bytes as the length byte `s[0]` says, from `s + 1` on.
-void WriteShortString(TextOutput& out, const uint8_t* s);
 // Writes CR LF and hands the buffer over. Returns false when the error status
 // made it do nothing.
 bool EndLine(TextOutput& out);

@@ -49,23 +49,10 @@ class TextOutputTest : public testing::Test {
 TEST_F(TextOutputTest, LineEndHandsOverTheWholeLineInOnePiece) {
   PacketDevice device;
   TextOutput out = OutputOn(device.fd());
-  WriteByte(out, 0x0F);
-  WriteNumber(out, 7, 4);
-  WriteChars(out, " = ");
-  const uint8_t text[] = {3, 'A', 'B', 'C', 'x'};
-  WriteShortString(out, text);
+  for (std::string_view part : {"\x0F", "   7", " = ", "ABC"}) WriteChars(out, part);
   EXPECT_TRUE(device.Pieces().empty()) << "nothing may reach the device before the line end";
   EXPECT_TRUE(EndLine(out));
   EXPECT_EQ(device.Pieces(), std::vector<std::string>{"\x0F   7 = ABC\r\n"});
-}
-
-TEST_F(TextOutputTest, NumbersAreRightAlignedInTheirField) {
-  PacketDevice device;
-  TextOutput out = OutputOn(device.fd());
-  for (unsigned n : {7u, 42u, 1360u, 65535u}) WriteNumber(out, n, 4);
-  EndLine(out);
-  EXPECT_EQ(device.Pieces(), std::vector<std::string>{"   7  421360"
-                                                      "65535\r\n"});
 }
 
 TEST_F(TextOutputTest, LongLinesReachTheDeviceIn128BytePieces) {
@@ -105,11 +92,8 @@ TEST_F(TextOutputTest, AFailedHandOverSetsTheStatusAndNothingMoreIsWritten) {
   // The same output on a working device: every later write is skipped.
   PacketDevice device;
   out.fd = device.fd();
-  const uint8_t text[] = {2, 'h', 'i'};
-  WriteByte(out, 'a');
+  WriteChars(out, "a");
   WriteChars(out, std::string(200, 'b'));
-  WriteNumber(out, 12, 4);
-  WriteShortString(out, text);
   EXPECT_FALSE(EndLine(out));
   FlushTextOutput(out);
   EXPECT_TRUE(device.Pieces().empty());

@@ -42,9 +42,17 @@ inline constexpr TableSpec kBrsSpec{"BRS", "BRS.ZKT",
 inline constexpr TableSpec kValorenSpec{"VALOREN", "VALOREN.ZKT",
                                         "Laden der Wertpapierkennummern...", 6};
 
-// The four tables in the order they are loaded.
+// The four tables in the order they are loaded. Everything kept per table
+// (the tables in memory, how each file loaded) is kept in this order, at
+// these places.
 inline constexpr const TableSpec* kLoadOrder[] = {&kKennungSpec, &kNameSpec, &kBrsSpec,
                                                   &kValorenSpec};
+inline constexpr size_t kKennung = 0, kName = 1, kBrs = 2, kValoren = 3;
+inline constexpr size_t kTableCount = 4;
+
+// The table whose file name or bare table name is `name`, ignoring ASCII case
+// ("name.zkt", "NAME"); null if none is.
+const TableSpec* TableByName(std::string_view name);
 
 // A full file's tail under a block is never read, and with it go its last
 // records; every record the join looks at (the first 1360) still loads whole.

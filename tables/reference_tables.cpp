@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/block_file.h"
 #include "runtime/console.h"
 #include "runtime/memory.h"
 
@@ -11,31 +10,33 @@ namespace tables {
 
 ReferenceTables g_tables;
 
-void LoadTable(const char* file_name, std::string_view message, size_t table_size,
-               uint8_t*& table) {
-  runtime::ShowLine(message);
+void LoadTable(const TableSpec& spec, uint8_t*& table) {
+  runtime::ShowLine(spec.loading_message);
   runtime::BlockFile file;
-  runtime::OpenBlockFile(file, file_name, kBlockSize);
-  table = static_cast<uint8_t*>(runtime::AllocateBlock(table_size));
-  FillTable(file, table, table_size);
+  runtime::OpenBlockFile(file, spec.file_name, kBlockSize);
+  table = static_cast<uint8_t*>(runtime::AllocateBlock(spec.table_size()));
+  FillTable(file, table, spec.table_size());
 }
 
-void FillTable(runtime::BlockFile& file, uint8_t* table, size_t table_size) {
+size_t LoadedBlocks(size_t file_blocks, size_t table_size) {
+  return std::min(file_blocks, table_size / kBlockSize);
+}
+
+uint16_t FillTable(runtime::BlockFile& file, uint8_t* table, size_t table_size) {
   // Records no file supplies read as key 0 with an empty text.
   std::memset(table, 0, table_size);
+  size_t file_blocks;
+  uint16_t code = runtime::BlockFileSize(file, file_blocks);
   // A file larger than its table loads only the blocks that fit wholly.
-  size_t blocks = std::min(runtime::BlockFileSize(file), table_size / kBlockSize);
-  runtime::ReadBlocks(file, table, blocks);
-  runtime::CloseBlockFile(file);
+  if (uint16_t read = runtime::ReadBlocks(file, table, LoadedBlocks(file_blocks, table_size))) {
+    code = read;
+  }
+  if (uint16_t close = runtime::CloseBlockFile(file)) code = close;
+  return code;
 }
 
 void LoadReferenceTables() {
-  LoadTable(kKennungSpec.file_name, kKennungSpec.loading_message, kKennungSpec.table_size(),
-            g_tables.kennung);
-  LoadTable(kNameSpec.file_name, kNameSpec.loading_message, kNameSpec.table_size(), g_tables.name);
-  LoadTable(kBrsSpec.file_name, kBrsSpec.loading_message, kBrsSpec.table_size(), g_tables.brs);
-  LoadTable(kValorenSpec.file_name, kValorenSpec.loading_message, kValorenSpec.table_size(),
-            g_tables.valoren);
+  for (size_t i = 0; i < kTableCount; ++i) LoadTable(*kLoadOrder[i], g_tables[i]);
 }
 
 }  // namespace tables

@@ -4,11 +4,8 @@
 // many of those lines take records no file supplies, and for every title
 // that gets no line which lookup table lacks its key.
 
-#include <dirent.h>
 #include <errno.h>
 #include <limits.h>
-#include <stdlib.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,14 +49,7 @@ Options:
 )";
 
 using tables::kLoadOrder;
-
-std::string Plural(size_t n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
-
-void Say(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
+using tables::kTableCount;
 
 std::string KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
@@ -69,36 +59,18 @@ std::string KindOf(mode_t mode) {
   return "not a regular file";
 }
 
-// The folder entry the load would open for `name`: the name itself, else the
-// first entry in byte order equal to it ignoring case; empty if none.
-std::string EntryFor(const char* name) {
-  struct stat st {};
-  if (lstat(name, &st) == 0) return name;
-  std::string found;
-  if (DIR* dir = opendir(".")) {
-    while (dirent* entry = readdir(dir)) {
-      if (strcasecmp(entry->d_name, name) == 0 && (found.empty() || found > entry->d_name)) {
-        found = entry->d_name;
-      }
-    }
-    closedir(dir);
-  }
-  return found;
-}
-
 // Why the file of a failed load could not be used, in words.
-std::string WhyNotLoaded(const tables::TableSpec& spec, const tables::FileLoad& load) {
-  if (!load.opened_name.empty()) {
+std::string WhyNotLoaded(const tables::TableSpec& spec, const FileLoad& load) {
+  if (load.open_error == 0) {
     return "could not be read (" +
            std::string(load.error == runtime::kErrorShortRead ? "it ended early"
                                                               : std::strerror(load.error)) +
            ")";
   }
-  std::string entry = EntryFor(spec.file_name);
-  if (entry.empty()) return "missing: no file of that name in any case";
-  std::string as = entry == spec.file_name ? "" : " (as " + entry + ")";
+  if (load.entry.empty()) return "missing: no file of that name in any case";
+  std::string as = load.entry == spec.file_name ? "" : " (as " + load.entry + ")";
   struct stat st {};
-  if (stat(entry.c_str(), &st) != 0) {
+  if (stat(load.entry.c_str(), &st) != 0) {
     return "not usable" + as + ": a link to something that is not there";
   }
   if (!S_ISREG(st.st_mode)) return "not a regular file" + as + ": it is " + KindOf(st.st_mode);
@@ -106,9 +78,9 @@ std::string WhyNotLoaded(const tables::TableSpec& spec, const tables::FileLoad& 
   return "cannot be opened" + as + ": " + std::strerror(load.open_error);
 }
 
-std::string DescribeLoad(const tables::TableSpec& spec, const tables::FileLoad& load) {
+std::string DescribeLoad(const tables::TableSpec& spec, const FileLoad& load) {
   std::string text;
-  if (load.opened_name != spec.file_name) text += "found as " + load.opened_name + ", ";
+  if (load.entry != spec.file_name) text += "found as " + load.entry + ", ";
   text += Plural(load.file_size, "byte") + ", " + Plural(load.loaded_blocks, "block") + " read: ";
   size_t loaded = load.loaded_blocks * tables::kBlockSize;
   size_t records = loaded / spec.record_size();
@@ -120,6 +92,20 @@ std::string DescribeLoad(const tables::TableSpec& spec, const tables::FileLoad& 
             " to 1360 are not in the file and read as key 0 with an empty text";
   }
   return text;
+}
+
+// One line for each file: what its load takes from it, or why it fails.
+// Returns the names of the files that fail.
+std::vector<std::string> SayFiles(const TableFiles& files) {
+  std::vector<std::string> failed;
+  for (size_t i = 0; i < kTableCount; ++i) {
+    const tables::TableSpec& spec = *kLoadOrder[i];
+    const FileLoad& load = files.loads[i];
+    if (load.error != 0) failed.push_back(spec.file_name);
+    Say(PadRight(spec.file_name, 13) +
+        (load.error == 0 ? DescribeLoad(spec, load) : WhyNotLoaded(spec, load)) + "\n");
+  }
+  return failed;
 }
 
 // What LPT1 is and what titlelist's open of it comes to, in words. The
@@ -176,28 +162,39 @@ std::string DescribePrinter(const runtime::PrinterForecast& f) {
          "titlelist starts; if none has, the printer cannot be opened and nothing is printed";
 }
 
+// A title without a line, or a run of titles past the end of the NAME file
+// with the same outcome.
 struct Skipped {
-  uint16_t first, last;  // a run of titles with the same outcome
+  uint16_t first, last;
   uint16_t key;
   std::string name;     // UTF-8
   std::string missing;  // the lookup tables without the key
   bool in_file;         // the NAME record came from the file
 };
 
+// What the join of all 1360 titles comes to.
+struct JoinReport {
+  size_t printed = 0;
+  size_t skipped_titles = 0;
+  std::vector<Skipped> skipped;
+  std::vector<uint16_t> blank_lines;  // the titles whose lines take a blank record
+  // For each table, which of records 1 to 1360 a printed line shows.
+  std::vector<bool> used[kTableCount];
+};
+
 // The whole records of a table that its file supplied.
-size_t RecordsLoaded(const tables::TableSpec& spec, const tables::FileLoad& load) {
+size_t RecordsLoaded(const tables::TableSpec& spec, const FileLoad& load) {
   return load.loaded_blocks * tables::kBlockSize / spec.record_size();
 }
 
-// Whether record `n` of the table at `index` in load order is blank: no file
-// supplied it whole, or it holds nothing but zero bytes, as the padding of
-// zkt make --pad does. Either way its key reads as 0, and a line that takes
-// it is no line of the files' data.
-bool Blank(const tables::TableFiles& files, size_t index, size_t n) {
-  const tables::TableSpec& spec = *kLoadOrder[index];
-  if (n > RecordsLoaded(spec, files.loads[index])) return true;
-  const std::vector<uint8_t>* tables[] = {&files.kennung, &files.name, &files.brs, &files.valoren};
-  const uint8_t* record = tables::RecordAt(tables[index]->data(), spec.record_size(), n);
+// Whether record `n` of table `i` is blank: no file supplied it whole, or it
+// holds nothing but zero bytes, as the padding of zkt make --pad does. Either
+// way its key reads as 0, and a line that takes it is no line of the files'
+// data.
+bool Blank(const TableFiles& files, size_t i, size_t n) {
+  const tables::TableSpec& spec = *kLoadOrder[i];
+  if (n > RecordsLoaded(spec, files.loads[i])) return true;
+  const uint8_t* record = tables::RecordAt(files.tables[i].data(), spec.record_size(), n);
   return std::all_of(record, record + spec.record_size(), [](uint8_t b) { return b == 0; });
 }
 
@@ -214,59 +211,140 @@ std::string Ranges(const std::vector<uint16_t>& titles) {
   return text;
 }
 
-// The lookup tables that lack `key` among their first 1360 records, each
-// with the record past 1360 that holds it, if one does.
-std::string MissingTables(const tables::TableFiles& files, const listing::TitleMatch& match,
+// The lookup tables where the title's record is 0 (in `records`, by load
+// order), each with the record past 1360 that holds `key`, if one does.
+std::string MissingTables(const TableFiles& files, const uint16_t (&records)[kTableCount],
                           uint16_t key) {
   std::string missing;
-  auto add = [&](bool absent, size_t index) {
-    if (!absent) return;
-    const tables::TableSpec& spec = *kLoadOrder[index];
+  for (size_t i = 0; i < kTableCount; ++i) {
+    if (records[i] != 0) continue;
+    const tables::TableSpec& spec = *kLoadOrder[i];
     if (!missing.empty()) missing += ", ";
     missing += spec.name;
-    const std::vector<uint8_t>& table = index == 0   ? files.kennung
-                                        : index == 2 ? files.brs
-                                                     : files.valoren;
-    size_t records = std::min(RecordsLoaded(spec, files.loads[index]), tables::kTableRoom);
-    for (size_t n = listing::kScanLimit + 1; n <= records; ++n) {
-      if (tables::RecordKey(tables::RecordAt(table.data(), spec.record_size(), n), spec.capacity) ==
-          key) {
+    size_t loaded = std::min(RecordsLoaded(spec, files.loads[i]), tables::kTableRoom);
+    for (size_t n = listing::kScanLimit + 1; n <= loaded; ++n) {
+      const uint8_t* record = tables::RecordAt(files.tables[i].data(), spec.record_size(), n);
+      if (tables::RecordKey(record, spec.capacity) == key) {
         missing += " (only at record " + std::to_string(n) + ", past 1360)";
         break;
       }
     }
-  };
-  add(match.kennung == 0, 0);
-  add(match.brs == 0, 2);
-  add(match.valoren == 0, 3);
+  }
   return missing;
+}
+
+JoinReport WalkTitles(TableFiles& files) {
+  const tables::ReferenceTables t = files.view();
+  const tables::TableSpec& names = tables::kNameSpec;
+  const size_t name_records = RecordsLoaded(names, files.loads[tables::kName]);
+  JoinReport report;
+  for (std::vector<bool>& u : report.used) u.assign(listing::kScanLimit + 1, false);
+  for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
+    const listing::TitleMatch match = listing::JoinTitle(t, title);
+    const uint16_t records[kTableCount] = {match.kennung, title, match.brs, match.valoren};
+    if (match.complete()) {
+      ++report.printed;
+      bool blank = false;
+      for (size_t i = 0; i < kTableCount; ++i) {
+        report.used[i][records[i]] = true;
+        blank = blank || Blank(files, i, records[i]);
+      }
+      if (blank) report.blank_lines.push_back(title);
+      continue;
+    }
+    ++report.skipped_titles;
+    const uint8_t* record = tables::RecordAt(t[tables::kName], names.record_size(), title);
+    const uint16_t key = tables::RecordKey(record, names.capacity);
+    Skipped s{
+        title,
+        title,
+        key,
+        runtime::Cp437GlyphsToUtf8(std::string_view(reinterpret_cast<const char*>(record + 1),
+                                                    std::min<size_t>(record[0], names.capacity))),
+        MissingTables(files, records, key),
+        title <= name_records};
+    // Titles past the end of the file all read alike: one row for the run.
+    std::vector<Skipped>& skipped = report.skipped;
+    if (!s.in_file && !skipped.empty() && !skipped.back().in_file &&
+        skipped.back().last + 1 == title && skipped.back().missing == s.missing) {
+      skipped.back().last = title;
+    } else {
+      skipped.push_back(std::move(s));
+    }
+  }
+  return report;
+}
+
+// How many titles would be printed, and how many of those lines take blank
+// records.
+void SayOutcome(const JoinReport& report, runtime::PrinterOutcome printer) {
+  if (printer == runtime::PrinterOutcome::kRefused) {
+    Say("Nothing would be printed: the printer LPT1 cannot be opened.\nOnce it can: ");
+  } else if (printer == runtime::PrinterOutcome::kIfReaderWaits) {
+    Say("Only if a program reads LPT1 when titlelist starts: ");
+  }
+  if (report.printed == listing::kScanLimit) {
+    Say("All 1360 titles would be printed.\n");
+  } else {
+    Say(std::to_string(report.printed) + " of the 1360 titles would be printed; " +
+        std::to_string(report.skipped_titles) + (report.skipped_titles == 1 ? " gets" : " get") +
+        " no line.\n");
+  }
+  const std::vector<uint16_t>& blank = report.blank_lines;
+  if (!blank.empty()) {
+    Say("But " + std::to_string(blank.size()) + " of these lines (" +
+        (blank.size() == 1 ? "title " : "titles ") + Ranges(blank) +
+        ") take records that no file supplies whole, or that hold only zero bytes: such records "
+        "read as key 0 with an empty text, or with the start of one where the last whole block "
+        "of a file cuts a record.\n");
+  }
+}
+
+void SaySkipped(const std::vector<Skipped>& skipped) {
+  if (skipped.empty()) return;
+  Say("\nTitles without a line, and the lookup tables that lack their key:\n");
+  Say(PadLeft("title", 11) + "  " + PadLeft("key", 5) + "  " + PadRight("name", 40) +
+      "  missing from\n");
+  for (const Skipped& s : skipped) {
+    std::string titles = s.first == s.last ? std::to_string(s.first)
+                                           : std::to_string(s.first) + "-" + std::to_string(s.last);
+    std::string name = s.in_file ? s.name : "(not in the file)";
+    Say(PadLeft(titles, 11) + "  " + PadLeft(std::to_string(s.key), 5) + "  " + PadRight(name, 40) +
+        "  " + s.missing + "\n");
+  }
+}
+
+// The records among the first 1360 whose length byte is above their table's
+// capacity, and whether a printed line shows them.
+void SayLongTexts(TableFiles& files, const JoinReport& report) {
+  std::string long_texts;
+  for (size_t i = 0; i < kTableCount; ++i) {
+    const tables::TableSpec& spec = *kLoadOrder[i];
+    for (size_t n = 1; n <= listing::kScanLimit; ++n) {
+      const uint8_t* record = tables::RecordAt(files.tables[i].data(), spec.record_size(), n);
+      uint8_t length = tables::TextLength(record);
+      if (length <= spec.capacity) continue;
+      long_texts += "  " + std::string(spec.name) + " record " + std::to_string(n) + ": length " +
+                    std::to_string(length) + ", capacity " + std::to_string(spec.capacity) +
+                    (report.used[i][n] ? "; a printed line runs on past the text\n"
+                                       : "; not shown in any printed line\n");
+    }
+  }
+  if (!long_texts.empty()) Say("\nLength bytes above capacity:\n" + long_texts);
 }
 
 }  // namespace
 
 int RunCheck(const Args& args) {
-  CommandLine line = ParseCommandLine(args, {}, {}, 1, "give one folder only");
-  if (line.help) {
-    std::fputs(kHelp, stdout);
-    return kExitOk;
-  }
-  const std::string dir = line.operands.empty() ? "" : line.operands[0];
-  tables::TableFiles files;
-  EnterFolderAndLoad(dir.empty() ? "." : dir, files);
+  std::string dir;
+  TableFiles files;
+  if (!EnterFolderAndLoad(args, kHelp, dir, files)) return kExitOk;
   char cwd[PATH_MAX];
   Say("Folder " + std::string(getcwd(cwd, sizeof cwd) ? cwd : dir) + "\n\n");
 
-  std::vector<std::string> failed;
-  for (size_t i = 0; i < 4; ++i) {
-    const tables::TableSpec& spec = *kLoadOrder[i];
-    const tables::FileLoad& load = files.loads[i];
-    if (load.error != 0) failed.push_back(spec.file_name);
-    Say(PadRight(spec.file_name, 13) +
-        (load.error == 0 ? DescribeLoad(spec, load) : WhyNotLoaded(spec, load)) + "\n");
-  }
+  const std::vector<std::string> failed = SayFiles(files);
   const runtime::PrinterForecast printer = runtime::ForecastPrinter(runtime::kPrinterName);
   Say(PadRight(runtime::kPrinterName, 13) + DescribePrinter(printer) + "\n\n");
-
   if (!failed.empty()) {
     std::string names;
     for (size_t i = 0; i < failed.size(); ++i) {
@@ -277,97 +355,11 @@ int RunCheck(const Args& args) {
     return kExitBadData;
   }
 
-  tables::ReferenceTables t = files.view();
-  size_t name_records = RecordsLoaded(tables::kNameSpec, files.loads[1]);
-  // Which records of each table a printed line shows, for the length report.
-  std::vector<bool> used[4];
-  for (std::vector<bool>& u : used) u.assign(listing::kScanLimit + 1, false);
-  std::vector<Skipped> skipped;
-  std::vector<uint16_t> blank_lines;  // the titles whose lines take a blank record
-  size_t printed = 0, skipped_titles = 0;
-  for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
-    listing::TitleMatch match = listing::JoinTitle(t, title);
-    if (match.complete()) {
-      ++printed;
-      used[0][match.kennung] = used[1][title] = used[2][match.brs] = used[3][match.valoren] = true;
-      const uint16_t records[4] = {match.kennung, title, match.brs, match.valoren};
-      for (size_t i = 0; i < 4; ++i) {
-        if (Blank(files, i, records[i])) {
-          blank_lines.push_back(title);
-          break;
-        }
-      }
-      continue;
-    }
-    ++skipped_titles;
-    const uint8_t* record = tables::RecordAt(t.name, tables::kNameSpec.record_size(), title);
-    uint16_t key = tables::RecordKey(record, tables::kNameSpec.capacity);
-    Skipped s{title,
-              title,
-              key,
-              runtime::Cp437GlyphsToUtf8(
-                  std::string_view(reinterpret_cast<const char*>(record + 1),
-                                   std::min<size_t>(record[0], tables::kNameSpec.capacity))),
-              MissingTables(files, match, key),
-              title <= name_records};
-    // Titles past the end of the file all read alike: one row for the run.
-    if (!s.in_file && !skipped.empty() && !skipped.back().in_file &&
-        skipped.back().last + 1 == title && skipped.back().missing == s.missing) {
-      skipped.back().last = title;
-    } else {
-      skipped.push_back(std::move(s));
-    }
-  }
-
-  if (printer.outcome == runtime::PrinterOutcome::kRefused) {
-    Say("Nothing would be printed: the printer LPT1 cannot be opened.\nOnce it can: ");
-  } else if (printer.outcome == runtime::PrinterOutcome::kIfReaderWaits) {
-    Say("Only if a program reads LPT1 when titlelist starts: ");
-  }
-  if (printed == listing::kScanLimit) {
-    Say("All 1360 titles would be printed.\n");
-  } else {
-    Say(std::to_string(printed) + " of the 1360 titles would be printed; " +
-        std::to_string(skipped_titles) + (skipped_titles == 1 ? " gets" : " get") + " no line.\n");
-  }
-  if (!blank_lines.empty()) {
-    Say("But " + std::to_string(blank_lines.size()) + " of these lines (" +
-        (blank_lines.size() == 1 ? "title " : "titles ") + Ranges(blank_lines) +
-        ") take records that no file supplies whole, or that hold only zero bytes: such records "
-        "read as key 0 with an empty text, or with the start of one where the last whole block "
-        "of a file cuts a record.\n");
-  }
-
-  if (!skipped.empty()) {
-    Say("\nTitles without a line, and the lookup tables that lack their key:\n");
-    Say(PadLeft("title", 11) + "  " + PadLeft("key", 5) + "  " + PadRight("name", 40) +
-        "  missing from\n");
-    for (const Skipped& s : skipped) {
-      std::string titles = s.first == s.last
-                               ? std::to_string(s.first)
-                               : std::to_string(s.first) + "-" + std::to_string(s.last);
-      std::string name = s.in_file ? s.name : "(not in the file)";
-      Say(PadLeft(titles, 11) + "  " + PadLeft(std::to_string(s.key), 5) + "  " +
-          PadRight(name, 40) + "  " + s.missing + "\n");
-    }
-  }
-
-  std::string long_texts;
-  for (size_t i = 0; i < 4; ++i) {
-    const tables::TableSpec& spec = *kLoadOrder[i];
-    const uint8_t* table = i == 0 ? t.kennung : i == 1 ? t.name : i == 2 ? t.brs : t.valoren;
-    for (size_t n = 1; n <= listing::kScanLimit; ++n) {
-      uint8_t length = tables::TextLength(tables::RecordAt(table, spec.record_size(), n));
-      if (length <= spec.capacity) continue;
-      long_texts += "  " + std::string(spec.name) + " record " + std::to_string(n) + ": length " +
-                    std::to_string(length) + ", capacity " + std::to_string(spec.capacity) +
-                    (used[i][n] ? "; a printed line runs on past the text\n"
-                                : "; not shown in any printed line\n");
-    }
-  }
-  if (!long_texts.empty()) Say("\nLength bytes above capacity:\n" + long_texts);
-
-  const bool all_well = printed == listing::kScanLimit && blank_lines.empty() &&
+  const JoinReport report = WalkTitles(files);
+  SayOutcome(report, printer.outcome);
+  SaySkipped(report.skipped);
+  SayLongTexts(files, report);
+  const bool all_well = report.printed == listing::kScanLimit && report.blank_lines.empty() &&
                         printer.outcome != runtime::PrinterOutcome::kRefused;
   return all_well ? kExitOk : kExitBadData;
 }

@@ -1,13 +1,8 @@
 #include "zkt/cli.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <charconv>
-#include <cstring>
 
 namespace zkt {
 
@@ -106,63 +101,27 @@ std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long ma
   return value;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw DataError("cannot read " + path + ": " + std::strerror(errno));
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    throw DataError("cannot read " + path + ": it is a folder");
-  }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      int error = errno;
-      close(fd);
-      throw DataError("cannot read " + path + ": " + std::strerror(error));
-    }
-  }
-  close(fd);
-  return bytes;
-}
-
-const tables::TableSpec* TableByName(std::string_view name) {
-  std::string n(name);
-  for (const tables::TableSpec* spec : tables::kLoadOrder) {
-    if (strcasecmp(n.c_str(), spec->file_name) == 0 || strcasecmp(n.c_str(), spec->name) == 0) {
-      return spec;
-    }
-  }
-  return nullptr;
-}
-
-TableLayout ChooseLayout(const std::string& table_option, const std::string& capacity_option,
-                         const std::string& path) {
-  TableLayout layout;
+tables::TableSpec ChooseLayout(const std::string& table_option, const std::string& capacity_option,
+                               const std::string& path) {
+  tables::TableSpec layout{"", "", "", 0};
   if (!table_option.empty() && !capacity_option.empty()) {
     throw UsageError("give --table or --capacity, not both");
   }
   if (!table_option.empty()) {
-    const tables::TableSpec* spec = TableByName(table_option);
+    const tables::TableSpec* spec = tables::TableByName(table_option);
     if (spec == nullptr) {
       throw UsageError("unknown table " + table_option + " (KENNUNG, NAME, BRS or VALOREN)");
     }
-    layout = {spec->name, spec->capacity};
+    layout = *spec;
   } else {
     std::string_view base = path;
     if (size_t slash = base.rfind('/'); slash != std::string_view::npos) {
       base = base.substr(slash + 1);
     }
     // Only the file names tell a table; a bare "name" may be any file.
-    const tables::TableSpec* spec = TableByName(base);
+    const tables::TableSpec* spec = tables::TableByName(base);
     if (spec != nullptr && strcasecmp(std::string(base).c_str(), spec->file_name) == 0) {
-      layout = {spec->name, spec->capacity};
+      layout = *spec;
     }
   }
   if (!capacity_option.empty()) {

@@ -1,6 +1,6 @@
 // What the zkt subcommands share on their command lines: the two kinds of
-// failure and their exit statuses, option values, whole numbers, reading a
-// whole file, and telling a reference table from a name.
+// failure and their exit statuses, options and their values, whole numbers,
+// and the table a file is read or written as.
 #pragma once
 
 #include <cstddef>
@@ -56,26 +56,11 @@ CommandLine ParseCommandLine(const Args& args, std::initializer_list<std::string
 // A whole decimal number from 0 to `max`, nothing else around it.
 std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long max);
 
-// Every byte of the file at `path`; a DataError naming the file and the
-// reason when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
-
-// The layout of one table's records: its capacity, and the table's name
-// when it is one of the four.
-struct TableLayout {
-  std::string name;  // KENNUNG, NAME, BRS, VALOREN, or empty
-  size_t capacity = 0;
-  size_t record_size() const { return capacity + 3; }
-  size_t table_size() const { return tables::kTableRoom * record_size(); }
-};
-
-// The table whose file name, or bare table name, is `name` in any case
-// ("name.zkt", "NAME"); null if none.
-const tables::TableSpec* TableByName(std::string_view name);
-
-// The layout from --table or --capacity (at most one of them) when given,
-// else from the last part of `path`; a UsageError when none of them tells it.
-TableLayout ChooseLayout(const std::string& table_option, const std::string& capacity_option,
-                         const std::string& path);
+// The table that the file at `path` holds, from --table or --capacity (at
+// most one of them) when given, else from the last part of `path`: one of
+// the four, or with --capacity alone a table named "" with that capacity. A
+// UsageError when none of them tells the capacity.
+tables::TableSpec ChooseLayout(const std::string& table_option, const std::string& capacity_option,
+                               const std::string& path);
 
 }  // namespace zkt

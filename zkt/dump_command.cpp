@@ -6,11 +6,11 @@
 
 #include "listing/title_list.h"
 #include "runtime/cp437.h"
-#include "tables/reference_record.h"
-#include "tables/table_files.h"
+#include "tables/reference_tables.h"
 #include "zkt/commands.h"
 #include "zkt/csv.h"
 #include "zkt/text_table.h"
+#include "zkt/whole_file.h"
 
 namespace zkt {
 namespace {
@@ -38,20 +38,124 @@ Options:
   -h, --help     show this help
 )";
 
+// What titlelist makes of a record, as marks: too long, not loaded, past 1360.
+constexpr int kMarks = 3;
+constexpr const char* kMarkWords[kMarks] = {"too-long", "not-loaded", "past-1360"};
+constexpr const char* kMarkLegend[kMarks] = {
+    "too-long    the length byte is above the capacity; a printed line runs on",
+    "not-loaded  titlelist never reads this record",
+    "past-1360   titlelist looks at records 1 to 1360 only"};
+
 struct Row {
   size_t number;
   uint16_t key;
   uint8_t length;
   std::string text_cp437;  // at most the capacity's worth of the text
-  std::string marks;
+  bool marks[kMarks];
 };
 
-std::string Plural(size_t n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+// The file's bytes as titlelist sees them.
+struct DumpedFile {
+  size_t size;          // bytes
+  size_t records;       // whole records
+  size_t loaded_bytes;  // what titlelist reads: whole blocks that fit in the table
+  std::vector<Row> rows;
+};
+
+DumpedFile ReadRecords(const std::string& bytes, const tables::TableSpec& layout) {
+  const size_t record_size = layout.record_size();
+  DumpedFile file{bytes.size(),
+                  bytes.size() / record_size,
+                  tables::LoadedBlocks(bytes.size() / tables::kBlockSize, layout.table_size()) *
+                      tables::kBlockSize,
+                  {}};
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  for (size_t n = 1; n <= file.records; ++n) {
+    const uint8_t* record = tables::RecordAt(data, record_size, n);
+    Row row{n, tables::RecordKey(record, layout.capacity), tables::TextLength(record), {}, {}};
+    row.text_cp437.assign(reinterpret_cast<const char*>(record + 1),
+                          std::min<size_t>(row.length, layout.capacity));
+    row.marks[0] = row.length > layout.capacity;
+    row.marks[1] = n * record_size > file.loaded_bytes;
+    row.marks[2] = n > listing::kScanLimit;
+    file.rows.push_back(std::move(row));
+  }
+  return file;
 }
 
-void Write(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+std::string MarkWords(const Row& row) {
+  std::string words;
+  for (int m = 0; m < kMarks; ++m) {
+    if (!row.marks[m]) continue;
+    if (!words.empty()) words += ' ';
+    words += kMarkWords[m];
+  }
+  return words;
+}
+
+void SayCsv(const DumpedFile& file) {
+  Say("record,key,length,text,marks\n");
+  for (const Row& row : file.rows) {
+    Say(std::to_string(row.number) + "," + std::to_string(row.key) + "," +
+        std::to_string(row.length) + "," + CsvField(runtime::Cp437ToUtf8(row.text_cp437)) + "," +
+        MarkWords(row) + "\n");
+  }
+}
+
+// The file's layout and size, and what titlelist reads of it.
+void SayHeading(const std::string& path, const tables::TableSpec& layout, const DumpedFile& file) {
+  const size_t record_size = layout.record_size();
+  std::string name = path.substr(path.rfind('/') + 1);
+  Say(name + ": " + (*layout.name == '\0' ? "" : "table " + std::string(layout.name) + ", ") +
+      "texts of up to " + Plural(layout.capacity, "character") + ", " +
+      std::to_string(record_size) + " bytes a record\n");
+  std::string size_line = Plural(file.size, "byte") + ": " + Plural(file.records, "record");
+  if (size_t rest = file.size - file.records * record_size; rest != 0) {
+    size_line += " and " + Plural(rest, "byte") + " that make no whole record";
+  }
+  Say(size_line + "\n");
+  if (file.loaded_bytes == 0) {
+    Say("titlelist reads nothing of it: it holds no whole block of 128 bytes\n");
+    return;
+  }
+  size_t loaded_records = file.loaded_bytes / record_size;
+  Say("titlelist reads " + Plural(file.loaded_bytes / tables::kBlockSize, "block") + " (" +
+      Plural(file.loaded_bytes, "byte") + "): " +
+      (loaded_records == 0 ? std::string("no whole record")
+                           : "records 1 to " + std::to_string(loaded_records)) +
+      (file.size > file.loaded_bytes
+           ? "; " + Plural(file.size - file.loaded_bytes, "byte") + " never read"
+           : std::string()) +
+      "\n");
+}
+
+// One row a record, then the meaning of the marks that were given.
+void SayRows(const tables::TableSpec& layout, const DumpedFile& file) {
+  const size_t number_width = std::max<size_t>(6, std::to_string(file.records).size());
+  const size_t text_width = std::max<size_t>(4, layout.capacity);
+  auto line = [&](const std::string& number, const std::string& key, const std::string& length,
+                  const std::string& text, const std::string& marks) {
+    std::string out =
+        PadLeft(number, number_width) + "  " + PadLeft(key, 5) + "  " + PadLeft(length, 6) + "  ";
+    out += marks.empty() ? text : PadRight(text, text_width) + "  " + marks;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    Say(out + "\n");
+  };
+  Say("\n");
+  line("record", "key", "length", "text", "marks");
+  bool any_mark[kMarks] = {};
+  for (const Row& row : file.rows) {
+    line(std::to_string(row.number), std::to_string(row.key), std::to_string(row.length),
+         runtime::Cp437GlyphsToUtf8(row.text_cp437), MarkWords(row));
+    for (int m = 0; m < kMarks; ++m) any_mark[m] = any_mark[m] || row.marks[m];
+  }
+  bool legend_head = false;
+  for (int m = 0; m < kMarks; ++m) {
+    if (!any_mark[m]) continue;
+    if (!legend_head) Say("\n");
+    legend_head = true;
+    Say(std::string(kMarkLegend[m]) + "\n");
+  }
 }
 
 }  // namespace
@@ -63,101 +167,17 @@ int RunDump(const Args& args) {
     std::fputs(kHelp, stdout);
     return kExitOk;
   }
-  const bool csv = command.has("--csv");
-  const std::string table_option = command.value({"--table"});
-  const std::string capacity_option = command.value({"--capacity"});
   const std::string path = command.operands.empty() ? "" : command.operands[0];
   if (path.empty()) throw UsageError("give the file to show");
-  TableLayout layout = ChooseLayout(table_option, capacity_option, path);
-  std::string bytes = ReadWholeFile(path);
-
-  const size_t record_size = layout.record_size();
-  const size_t records = bytes.size() / record_size;
-  const size_t loaded_bytes =
-      tables::LoadedBlocks(bytes.size() / tables::kBlockSize, layout.table_size()) *
-      tables::kBlockSize;
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-
-  std::vector<Row> rows;
-  bool any_mark[3] = {};
-  for (size_t n = 1; n <= records; ++n) {
-    const uint8_t* record = tables::RecordAt(data, record_size, n);
-    Row row{n, tables::RecordKey(record, layout.capacity), tables::TextLength(record), {}, {}};
-    size_t shown = std::min<size_t>(row.length, layout.capacity);
-    row.text_cp437.assign(reinterpret_cast<const char*>(record + 1), shown);
-    const bool marks[3] = {row.length > layout.capacity, n * record_size > loaded_bytes,
-                           n > listing::kScanLimit};
-    const char* words[3] = {"too-long", "not-loaded", "past-1360"};
-    for (int m = 0; m < 3; ++m) {
-      if (!marks[m]) continue;
-      any_mark[m] = true;
-      if (!row.marks.empty()) row.marks += ' ';
-      row.marks += words[m];
-    }
-    rows.push_back(std::move(row));
-  }
-
-  if (csv) {
-    Write("record,key,length,text,marks\n");
-    for (const Row& row : rows) {
-      Write(std::to_string(row.number) + "," + std::to_string(row.key) + "," +
-            std::to_string(row.length) + "," + CsvField(runtime::Cp437ToUtf8(row.text_cp437)) +
-            "," + row.marks + "\n");
-    }
+  const tables::TableSpec layout =
+      ChooseLayout(command.value({"--table"}), command.value({"--capacity"}), path);
+  const DumpedFile file = ReadRecords(ReadWholeFile(path), layout);
+  if (command.has("--csv")) {
+    SayCsv(file);
     return kExitOk;
   }
-
-  std::string name = path.substr(path.rfind('/') + 1);
-  Write(name + ": " + (layout.name.empty() ? "" : "table " + layout.name + ", ") +
-        "texts of up to " + Plural(layout.capacity, "character") + ", " +
-        std::to_string(record_size) + " bytes a record\n");
-  std::string size_line = Plural(bytes.size(), "byte") + ": " + Plural(records, "record");
-  if (size_t rest = bytes.size() - records * record_size; rest != 0) {
-    size_line += " and " + Plural(rest, "byte") + " that make no whole record";
-  }
-  Write(size_line + "\n");
-  if (loaded_bytes == 0) {
-    Write("titlelist reads nothing of it: it holds no whole block of 128 bytes\n");
-  } else {
-    size_t loaded_records = loaded_bytes / record_size;
-    Write("titlelist reads " + Plural(loaded_bytes / tables::kBlockSize, "block") + " (" +
-          Plural(loaded_bytes, "byte") + "): " +
-          (loaded_records == 0 ? std::string("no whole record")
-                               : "records 1 to " + std::to_string(loaded_records)) +
-          (bytes.size() > loaded_bytes
-               ? "; " + Plural(bytes.size() - loaded_bytes, "byte") + " never read"
-               : std::string()) +
-          "\n");
-  }
-  if (rows.empty()) return kExitOk;
-
-  const size_t number_width = std::max<size_t>(6, std::to_string(records).size());
-  const size_t text_width = std::max<size_t>(4, layout.capacity);
-  auto line = [&](const std::string& number, const std::string& key, const std::string& length,
-                  const std::string& text, const std::string& marks) {
-    std::string out =
-        PadLeft(number, number_width) + "  " + PadLeft(key, 5) + "  " + PadLeft(length, 6) + "  ";
-    out += marks.empty() ? text : PadRight(text, text_width) + "  " + marks;
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    Write(out + "\n");
-  };
-  Write("\n");
-  line("record", "key", "length", "text", "marks");
-  for (const Row& row : rows) {
-    line(std::to_string(row.number), std::to_string(row.key), std::to_string(row.length),
-         runtime::Cp437GlyphsToUtf8(row.text_cp437), row.marks);
-  }
-  const char* legend[3] = {
-      "too-long    the length byte is above the capacity; a printed line runs on",
-      "not-loaded  titlelist never reads this record",
-      "past-1360   titlelist looks at records 1 to 1360 only"};
-  bool legend_head = false;
-  for (int m = 0; m < 3; ++m) {
-    if (!any_mark[m]) continue;
-    if (!legend_head) Write("\n");
-    legend_head = true;
-    Write(std::string(legend[m]) + "\n");
-  }
+  SayHeading(path, layout, file);
+  if (!file.rows.empty()) SayRows(layout, file);
   return kExitOk;
 }
 

@@ -3,17 +3,51 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "zkt/cli.h"
 
 namespace zkt {
+namespace {
 
-void EnterFolderAndLoad(const std::string& dir, tables::TableFiles& files) {
+FileLoad LoadTableFile(const tables::TableSpec& spec, std::vector<uint8_t>& table) {
+  FileLoad load;
+  table.resize(spec.table_size());
+  runtime::BlockFile file;
+  load.open_error = runtime::OpenBlockFile(file, spec.file_name, tables::kBlockSize);
+  load.entry = file.entry;
+  load.error = tables::FillTable(file, table.data(), table.size());
+  load.file_size = file.size;  // as the load's size query found it
+  if (load.error == 0) load.error = load.open_error;
+  if (load.error == 0) {
+    load.loaded_blocks = tables::LoadedBlocks(file.size / tables::kBlockSize, table.size());
+  }
+  return load;
+}
+
+}  // namespace
+
+tables::ReferenceTables TableFiles::view() {
+  tables::ReferenceTables t;
+  for (size_t i = 0; i < tables::kTableCount; ++i) t[i] = tables[i].data();
+  return t;
+}
+
+bool EnterFolderAndLoad(const Args& args, const char* help, std::string& dir, TableFiles& files) {
+  CommandLine line = ParseCommandLine(args, {}, {}, 1, "give one folder only");
+  if (line.help) {
+    std::fputs(help, stdout);
+    return false;
+  }
+  dir = line.operands.empty() ? "." : line.operands[0];
   if (chdir(dir.c_str()) != 0) {
     throw DataError("cannot enter the folder " + dir + ": " + std::strerror(errno));
   }
-  tables::LoadTableFiles(files);
+  for (size_t i = 0; i < tables::kTableCount; ++i) {
+    files.loads[i] = LoadTableFile(*tables::kLoadOrder[i], files.tables[i]);
+  }
+  return true;
 }
 
 }  // namespace zkt

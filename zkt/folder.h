@@ -1,15 +1,42 @@
-// The folder that zkt check and zkt list look at: titlelist finds its files
-// in the current folder, so these commands move into it first.
+// The folder that zkt check and zkt list look at, loaded as titlelist would
+// load it: the same open, fill and close of each reference file, into tables
+// of the tool's own, with nothing shown and the outcome of each file kept
+// apart. titlelist finds its files in the current folder, so these commands
+// move into it first.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "tables/table_files.h"
+#include "tables/reference_tables.h"
+#include "zkt/cli.h"
 
 namespace zkt {
 
-// Makes `dir` the current folder (a DataError when it cannot be entered)
-// and loads the four reference files there as titlelist would.
-void EnterFolderAndLoad(const std::string& dir, tables::TableFiles& files);
+// What one file's load did.
+struct FileLoad {
+  uint16_t open_error = 0;  // why the file could not be opened; 0 when it was
+  uint16_t error = 0;       // the code of the load's last failed step; 0 when it loaded cleanly
+  // The folder entry the open used (it may differ in case from the table's
+  // file name); empty when there is none.
+  std::string entry;
+  uint64_t file_size = 0;  // bytes, when opened
+  size_t loaded_blocks = 0;
+};
+
+// The four tables, and how each was loaded, in load order.
+struct TableFiles {
+  std::vector<uint8_t> tables[tables::kTableCount];
+  FileLoad loads[tables::kTableCount];
+
+  tables::ReferenceTables view();
+};
+
+// The command line of zkt check and zkt list, "[DIR]": false after showing
+// `help` for -h; else makes DIR (the current folder if none is given) the
+// current folder, a DataError when it cannot be entered, and loads the four
+// reference files there as titlelist would. `dir` is DIR as given.
+bool EnterFolderAndLoad(const Args& args, const char* help, std::string& dir, TableFiles& files);
 
 }  // namespace zkt

@@ -41,15 +41,10 @@ Options:
 }  // namespace
 
 int RunList(const Args& args) {
-  CommandLine line = ParseCommandLine(args, {}, {}, 1, "give one folder only");
-  if (line.help) {
-    std::fputs(kHelp, stdout);
-    return kExitOk;
-  }
-  const std::string dir = line.operands.empty() ? "" : line.operands[0];
-  tables::TableFiles files;
-  EnterFolderAndLoad(dir.empty() ? "." : dir, files);
-  for (size_t i = 0; i < 4; ++i) {
+  std::string dir;
+  TableFiles files;
+  if (!EnterFolderAndLoad(args, kHelp, dir, files)) return kExitOk;
+  for (size_t i = 0; i < tables::kTableCount; ++i) {
     if (files.loads[i].error != 0) {
       throw DataError(std::string("nothing would be printed: ") + tables::kLoadOrder[i]->file_name +
                       " cannot be loaded (zkt check tells why)");
@@ -63,17 +58,16 @@ int RunList(const Args& args) {
         "tells why)");
   }
 
-  tables::ReferenceTables t = files.view();
-  uint16_t line_number = 0;
+  const tables::ReferenceTables t = files.view();
+  listing::TitleLine title_line;
   std::string out;
-  for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
-    listing::TitleMatch match = listing::JoinTitle(t, title);
-    if (!match.complete()) continue;
-    std::string line = listing::FormatTitleLine(t, ++line_number, title, match);
-    out += runtime::Cp437GlyphsToUtf8(std::string_view(line).substr(1));
+  while (listing::NextTitleLine(t, title_line)) {
+    std::string bytes =
+        listing::FormatTitleLine(t, title_line.number, title_line.title, title_line.match);
+    out += runtime::Cp437GlyphsToUtf8(std::string_view(bytes).substr(1));
     out += '\n';
   }
-  if (line_number == 0) {
+  if (title_line.number == 0) {
     throw DataError(
         "nothing would be printed: no title has its key in all three lookup tables "
         "(zkt check tells why)");

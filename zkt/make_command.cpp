@@ -10,11 +10,10 @@
 
 #include "listing/title_list.h"
 #include "runtime/cp437.h"
-#include "tables/reference_record.h"
-#include "tables/table_files.h"
-#include "zkt/atomic_file.h"
+#include "tables/reference_tables.h"
 #include "zkt/commands.h"
 #include "zkt/csv.h"
+#include "zkt/whole_file.h"
 
 namespace zkt {
 namespace {
@@ -62,55 +61,43 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-}  // namespace
+// Where the key and the text stand in each line, and how many fields a line
+// has.
+struct Columns {
+  size_t key = 0, text = 1, width = 2;
+  bool header = false;  // the first line named them
+};
 
-int RunMake(const Args& args) {
-  CommandLine line =
-      ParseCommandLine(args, {"--pad"}, {"--table", "--capacity"}, 1, "give one output file only");
-  if (line.help) {
-    std::fputs(kHelp, stdout);
-    return kExitOk;
+// A header names the key and text columns.
+Columns FindColumns(const std::vector<CsvRecord>& records) {
+  Columns columns;
+  if (records.empty()) return columns;
+  const std::vector<std::string>& head = records[0].fields;
+  size_t key = head.size(), text = head.size();
+  for (size_t c = 0; c < head.size(); ++c) {
+    std::string name = Lower(Trim(head[c]));
+    if (name == "key" && key == head.size()) key = c;
+    if (name == "text" && text == head.size()) text = c;
   }
-  const bool pad = line.has("--pad");
-  const std::string table_option = line.value({"--table"});
-  const std::string capacity_option = line.value({"--capacity"});
-  const std::string path = line.operands.empty() ? "" : line.operands[0];
-  if (path.empty()) throw UsageError("give the file to write");
-  TableLayout layout = ChooseLayout(table_option, capacity_option, path);
-  const std::string table_name = layout.name.empty() ? "the table" : layout.name;
+  if (key < head.size() && text < head.size()) columns = {key, text, head.size(), true};
+  return columns;
+}
 
-  std::string input = ReadWholeFile("/dev/stdin");
-  if (input.starts_with("\xEF\xBB\xBF")) input.erase(0, 3);  // a byte order mark
-  std::vector<CsvRecord> records = ParseCsv(input);
-
-  // A header names the key and text columns.
-  size_t key_column = 0, text_column = 1, width = 2;
-  size_t first = 0;
-  if (!records.empty()) {
-    const std::vector<std::string>& head = records[0].fields;
-    size_t key = head.size(), text = head.size();
-    for (size_t c = 0; c < head.size(); ++c) {
-      std::string name = Lower(Trim(head[c]));
-      if (name == "key" && key == head.size()) key = c;
-      if (name == "text" && text == head.size()) text = c;
-    }
-    if (key < head.size() && text < head.size()) {
-      key_column = key, text_column = text, width = head.size();
-      first = 1;
-    }
-  }
-
-  std::vector<std::string> errors;
+// The file's bytes, a record for each line, or in `errors` the lines that
+// cannot be records.
+std::string EncodeRecords(const std::vector<CsvRecord>& records, const Columns& columns,
+                          const tables::TableSpec& layout, std::vector<std::string>& errors) {
+  const std::string table_name = *layout.name == '\0' ? "the table" : layout.name;
   std::string file;
   size_t count = 0;
-  for (size_t r = first; r < records.size(); ++r) {
+  for (size_t r = columns.header ? 1 : 0; r < records.size(); ++r) {
     const CsvRecord& record = records[r];
     auto fail = [&](const std::string& message) {
       errors.push_back("line " + std::to_string(record.line) + ": " + message);
     };
-    if (record.fields.size() != width) {
+    if (record.fields.size() != columns.width) {
       fail(std::to_string(record.fields.size()) + " fields; each line needs " +
-           std::to_string(width) + (first == 0 ? " (key,text)" : " as in the header"));
+           std::to_string(columns.width) + (columns.header ? " as in the header" : " (key,text)"));
       continue;
     }
     if (++count > tables::kTableRoom) {
@@ -118,11 +105,11 @@ int RunMake(const Args& args) {
            " holds " + std::to_string(tables::kTableRoom));
       break;
     }
-    std::string key_text = Trim(record.fields[key_column]);
+    std::string key_text = Trim(record.fields[columns.key]);
     std::optional<unsigned long> key = ParseNumber(key_text, 65535);
     if (!key) fail("the key \"" + key_text + "\" is not a whole number from 0 to 65535");
     std::string text, problem;
-    if (!runtime::Utf8ToCp437(record.fields[text_column], text, problem)) {
+    if (!runtime::Utf8ToCp437(record.fields[columns.text], text, problem)) {
       fail(problem);
     } else if (text.size() > layout.capacity) {
       fail("the text has " + std::to_string(text.size()) + " characters; " + table_name +
@@ -134,29 +121,28 @@ int RunMake(const Args& args) {
                          static_cast<uint16_t>(*key), text);
     file += bytes;
   }
-  if (!errors.empty()) {
-    // The first lines in error are enough to go on with.
-    constexpr size_t kShown = 20;
-    for (size_t e = 0; e < errors.size() && e < kShown; ++e) {
-      std::fprintf(stderr, "zkt make: %s\n", errors[e].c_str());
-    }
-    if (errors.size() > kShown) {
-      std::fprintf(stderr, "zkt make: and %zu more lines in error\n", errors.size() - kShown);
-    }
-    std::fprintf(stderr, "zkt make: %s not written\n", path.c_str());
-    return kExitBadData;
-  }
+  return file;
+}
 
-  const size_t records_written = file.size() / layout.record_size();
-  if (pad && file.size() % tables::kBlockSize != 0) {
-    file.append(tables::kBlockSize - file.size() % tables::kBlockSize, '\0');
+void SayErrors(const std::vector<std::string>& errors, const std::string& path) {
+  // The first lines in error are enough to go on with.
+  constexpr size_t kShown = 20;
+  for (size_t e = 0; e < errors.size() && e < kShown; ++e) {
+    std::fprintf(stderr, "zkt make: %s\n", errors[e].c_str());
   }
-  WriteFileAtomically(path, file);
+  if (errors.size() > kShown) {
+    std::fprintf(stderr, "zkt make: and %zu more lines in error\n", errors.size() - kShown);
+  }
+  std::fprintf(stderr, "zkt make: %s not written\n", path.c_str());
+}
 
+// What was written, and which of its records titlelist would not read.
+void SayWritten(const std::string& path, const tables::TableSpec& layout, size_t records_written,
+                size_t file_size, bool pad) {
   const size_t loaded_records = std::min(
-      records_written, tables::LoadedBlocks(file.size() / tables::kBlockSize, layout.table_size()) *
+      records_written, tables::LoadedBlocks(file_size / tables::kBlockSize, layout.table_size()) *
                            tables::kBlockSize / layout.record_size());
-  std::printf("%s: %zu records, %zu bytes\n", path.c_str(), records_written, file.size());
+  std::printf("%s: %zu records, %zu bytes\n", path.c_str(), records_written, file_size);
   if (loaded_records == 0 && records_written > 0) {
     std::printf(
         "note: titlelist reads none of the records: the file holds no whole block of "
@@ -188,6 +174,39 @@ int RunMake(const Args& args) {
                  loaded_records, static_cast<unsigned>(listing::kScanLimit), loaded_records + 1,
                  static_cast<unsigned>(listing::kScanLimit));
   }
+}
+
+}  // namespace
+
+int RunMake(const Args& args) {
+  CommandLine line =
+      ParseCommandLine(args, {"--pad"}, {"--table", "--capacity"}, 1, "give one output file only");
+  if (line.help) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
+  const bool pad = line.has("--pad");
+  const std::string path = line.operands.empty() ? "" : line.operands[0];
+  if (path.empty()) throw UsageError("give the file to write");
+  const tables::TableSpec layout =
+      ChooseLayout(line.value({"--table"}), line.value({"--capacity"}), path);
+
+  std::string input = ReadWholeFile("/dev/stdin");
+  if (input.starts_with("\xEF\xBB\xBF")) input.erase(0, 3);  // a byte order mark
+  const std::vector<CsvRecord> records = ParseCsv(input);
+  std::vector<std::string> errors;
+  std::string file = EncodeRecords(records, FindColumns(records), layout, errors);
+  if (!errors.empty()) {
+    SayErrors(errors, path);
+    return kExitBadData;
+  }
+
+  const size_t records_written = file.size() / layout.record_size();
+  if (pad && file.size() % tables::kBlockSize != 0) {
+    file.append(tables::kBlockSize - file.size() % tables::kBlockSize, '\0');
+  }
+  WriteFileAtomically(path, file);
+  SayWritten(path, layout, records_written, file.size(), pad);
   return kExitOk;
 }
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "zkt/atomic_file.h"
 #include "zkt/commands.h"
 #include "zkt/printout_layout.h"
 #include "zkt/printout_pdf.h"
+#include "zkt/whole_file.h"
 
 namespace zkt {
 namespace {

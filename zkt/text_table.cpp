@@ -1,13 +1,23 @@
 #include "zkt/text_table.h"
 
-namespace zkt {
+#include <cstdio>
 
+namespace zkt {
+namespace {
+
+// The number of characters in UTF-8 `text`.
 size_t CharCount(std::string_view text) {
   size_t count = 0;
   for (char c : text) {
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
   }
   return count;
+}
+
+}  // namespace
+
+std::string Plural(size_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
 std::string PadLeft(std::string_view text, size_t width) {
@@ -22,6 +32,10 @@ std::string PadRight(std::string_view text, size_t width) {
   std::string out(text);
   out.append(count < width ? width - count : 0, ' ');
   return out;
+}
+
+void Say(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 }  // namespace zkt

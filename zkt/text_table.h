@@ -1,5 +1,6 @@
-// Plain-text output helpers: padding to a column width counted in
-// characters, not bytes, so UTF-8 text stays aligned.
+// Plain-text output helpers: counts in words, padding to a column width
+// counted in characters, not bytes, so UTF-8 text stays aligned, and writing
+// on the standard output.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +9,15 @@
 
 namespace zkt {
 
-// The number of characters in UTF-8 `text`.
-size_t CharCount(std::string_view text);
+// "1 byte", "2 bytes".
+std::string Plural(size_t n, const char* word);
 
 // `text` with spaces added on the left, or on the right, up to `width`
 // characters.
 std::string PadLeft(std::string_view text, size_t width);
 std::string PadRight(std::string_view text, size_t width);
+
+// Writes `text` on the standard output as it is.
+void Say(std::string_view text);
 
 }  // namespace zkt

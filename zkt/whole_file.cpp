@@ -1,15 +1,43 @@
-#include "zkt/atomic_file.h"
+#include "zkt/whole_file.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "runtime/text_output.h"
 #include "zkt/cli.h"
 
 namespace zkt {
+
+std::string ReadWholeFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw DataError("cannot read " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    throw DataError("cannot read " + path + ": it is a folder");
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      int error = errno;
+      close(fd);
+      throw DataError("cannot read " + path + ": " + std::strerror(error));
+    }
+  }
+  close(fd);
+  return bytes;
+}
 
 void WriteFileAtomically(const std::string& path, const std::string& bytes) {
   size_t slash = path.rfind('/');
@@ -20,16 +48,7 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes) {
   if (fd < 0) throw DataError("cannot write in " + folder + ": " + std::strerror(errno));
   mode_t mask = umask(0);
   umask(mask);
-  int error = 0;
-  size_t done = 0;
-  while (error == 0 && done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      error = errno;
-    }
-  }
+  int error = runtime::WriteAll(fd, bytes.data(), bytes.size());
   if (error == 0 && fchmod(fd, 0644 & ~mask) != 0) error = errno;
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
