@@ -46,19 +46,6 @@ std::set<std::string> Entries(const fs::path& dir) {
   return names;
 }
 
-// A block device this test may open for writing, if the machine has one.
-std::string WritableBlockDevice() {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/dev", error)) {
-    if (!entry.is_block_file(error)) continue;
-    int fd = open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    close(fd);
-    return entry.path();
-  }
-  return "";
-}
-
 // LPT1 as a link to `target`, owned by someone else, in a folder of `mode`.
 bool ForeignLink(const TempDir& dir, const fs::path& target, mode_t folder_mode) {
   if (geteuid() != 0) return false;
@@ -177,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                      PrinterOutcome::kRefused},
         ForecastCase{"link_to_a_block_device",
                      [](const TempDir&) {
-                       std::string device = WritableBlockDevice();
+                       std::string device = test_support::WritableBlockDevice();
                        if (device.empty()) return false;
                        fs::create_symlink(device, "LPT1");
                        return true;

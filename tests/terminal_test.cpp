@@ -464,19 +464,6 @@ bool ForeignLink(const TempDir& dir, mode_t folder_mode) {
          chmod(dir.path.c_str(), folder_mode) == 0;
 }
 
-// A block device this test may open for writing, if the machine has one.
-std::string WritableBlockDevice() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
-    if (!entry.is_block_file(error)) continue;
-    int fd = open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    close(fd);
-    return entry.path();
-  }
-  return "";
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PrinterKindTest,
     testing::Values(
@@ -505,7 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         PrinterKind{"link_to_a_block_device",
                     [](const TempDir& d) {
-                      std::string device = WritableBlockDevice();
+                      std::string device = test_support::WritableBlockDevice();
                       if (device.empty()) return false;
                       std::filesystem::create_symlink(device, d / "LPT1");
                       return true;

@@ -23,6 +23,10 @@ struct TempDir {
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
+// A block device this process may open for writing, if the machine has one,
+// or "".
+std::string WritableBlockDevice();
+
 // The folder of the example data set.
 std::filesystem::path ExamplesDir();
 
