@@ -204,8 +204,12 @@ std::string Ranges(const std::vector<uint16_t>& titles) {
   for (size_t i = 0; i < titles.size();) {
     size_t j = i;
     while (j + 1 < titles.size() && titles[j + 1] == titles[j] + 1) ++j;
-    text += (text.empty() ? "" : ", ") + std::to_string(titles[i]) +
-            (j > i ? "-" + std::to_string(titles[j]) : "");
+    if (!text.empty()) text += ", ";
+    text += std::to_string(titles[i]);
+    if (j > i) {
+      text += '-';
+      text += std::to_string(titles[j]);
+    }
     i = j + 1;
   }
   return text;
