@@ -21,8 +21,9 @@
 // - the line and its CR LF reach the device whole by the line end, in one
 //   piece up to 128 bytes and otherwise in pieces of 128 and a rest.
 //
-// Every input runs the whole join and prints up to 1360 lines, which is most
-// of its time; the rest is kept small: the reference files live in memory
+// Every input runs the whole join three ways (the plain search, the block
+// join and the portable block search) and prints up to 1360 lines, which is
+// most of its time; the rest is kept small: the reference files live in memory
 // (reached by name, so the load opens them as it opens any file), the
 // buffers and tables are made once, and the printer's pieces are taken from
 // the device a few dozen lines at a time.
