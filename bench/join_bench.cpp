@@ -1,12 +1,21 @@
-// The join on full tables: one list run's lookups for all 1360 titles.
+// The join on full tables: one list run's lookups for all 1360 titles, by the
+// plain search of each title (JoinTitle) and by the block join of eight
+// titles at a time (JoinTitles), which must find the same records faster.
 //
-// Besides the time, each case reports the key comparisons the run makes and
-// "cycles_per_cmp": the wall time of one comparison in cycles of the
-// processor's nominal clock, as the benchmark library reads it.
+// Besides the time, each case reports the key comparisons the plain search
+// makes in a run and "cycles_per_cmp": the CPU time of the run (the
+// thread's, not the wall time, which a busy machine stretches) divided by
+// those comparisons, in cycles of the processor's nominal clock as the
+// benchmark library reads it. The block join is charged with the same count,
+// so its figure compares directly with the plain one. With
+// --benchmark_repetitions every case also reports the min and max of the
+// repetitions besides their mean, median and spread.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
+#include <algorithm>
+#include <vector>
 
 #include "bench_tables.h"
 #include "listing/title_list.h"
@@ -15,43 +24,86 @@ namespace {
 
 using bench_tables::Tables;
 
-void RunJoin(benchmark::State& state, Tables t) {
-  tables::ReferenceTables refs = t.refs();
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    unsigned complete = 0;
-    for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
-      benchmark::DoNotOptimize(refs);
-      complete += listing::JoinTitle(refs, title).complete();
-    }
-    benchmark::DoNotOptimize(complete);
+unsigned PlainJoin(const tables::ReferenceTables& refs) {
+  unsigned complete = 0;
+  for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
+    complete += listing::JoinTitle(refs, title).complete();
   }
-  std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  return complete;
+}
+
+unsigned BlockJoin(const tables::ReferenceTables& refs) {
+  unsigned complete = 0;
+  for (uint16_t first = 1; first <= listing::kScanLimit; first += listing::kBlockTitles) {
+    listing::TitleMatch matches[listing::kBlockTitles];
+    listing::JoinTitles(refs, first, listing::kBlockTitles, matches);
+    for (const listing::TitleMatch& m : matches) complete += m.complete();
+  }
+  return complete;
+}
+
+using Join = unsigned (*)(const tables::ReferenceTables&);
+
+// CPU time of this thread, as the benchmark library measures it.
+double ThreadCpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void RunJoin(benchmark::State& state, Tables t, Join join) {
+  tables::ReferenceTables refs = t.refs();
+  const double start = ThreadCpuSeconds();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(refs);
+    benchmark::DoNotOptimize(join(refs));
+  }
+  const double cpu_seconds = ThreadCpuSeconds() - start;
   if (state.iterations() == 0) return;
   double comparisons = static_cast<double>(bench_tables::CountComparisons(t));
-  double per_comparison = elapsed.count() / static_cast<double>(state.iterations()) / comparisons;
+  double per_comparison = cpu_seconds / static_cast<double>(state.iterations()) / comparisons;
   state.counters["comparisons"] = comparisons;
   state.counters["cycles_per_cmp"] = per_comparison * benchmark::CPUInfo::Get().cycles_per_second;
 }
 
-void BM_JoinWorstCase(benchmark::State& state) {
-  RunJoin(state, bench_tables::Make(bench_tables::Case::kWorst));
+double Min(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
 }
-BENCHMARK(BM_JoinWorstCase)->Unit(benchmark::kMicrosecond);
+double Max(const std::vector<double>& v) {
+  return *std::max_element(v.begin(), v.end());
+}
 
-void BM_JoinTypical(benchmark::State& state) {
-  RunJoin(state, bench_tables::Make(bench_tables::Case::kTypical));
+void Register(const char* name, bench_tables::Case c, Join join) {
+  benchmark::RegisterBenchmark(
+      name, [c, join](benchmark::State& state) { RunJoin(state, bench_tables::Make(c), join); })
+      ->Unit(benchmark::kMicrosecond)
+      ->ComputeStatistics("min", Min)
+      ->ComputeStatistics("max", Max);
 }
-BENCHMARK(BM_JoinTypical)->Unit(benchmark::kMicrosecond);
 
-void BM_JoinExampleData(benchmark::State& state) {
-  Tables t;
-  if (!bench_tables::LoadExamples(t)) {
-    state.SkipWithError("no example data in examples/");
-    return;
-  }
-  RunJoin(state, std::move(t));
+void RegisterExamples(const char* name, Join join) {
+  benchmark::RegisterBenchmark(name,
+                               [join](benchmark::State& state) {
+                                 Tables t;
+                                 if (!bench_tables::LoadExamples(t)) {
+                                   state.SkipWithError("no example data in examples/");
+                                   return;
+                                 }
+                                 RunJoin(state, std::move(t), join);
+                               })
+      ->Unit(benchmark::kMicrosecond)
+      ->ComputeStatistics("min", Min)
+      ->ComputeStatistics("max", Max);
 }
-BENCHMARK(BM_JoinExampleData)->Unit(benchmark::kMicrosecond);
+
+const int kRegistered = [] {
+  Register("BM_JoinWorstCase", bench_tables::Case::kWorst, PlainJoin);
+  Register("BM_BlockJoinWorstCase", bench_tables::Case::kWorst, BlockJoin);
+  Register("BM_JoinTypical", bench_tables::Case::kTypical, PlainJoin);
+  Register("BM_BlockJoinTypical", bench_tables::Case::kTypical, BlockJoin);
+  RegisterExamples("BM_JoinExampleData", PlainJoin);
+  RegisterExamples("BM_BlockJoinExampleData", BlockJoin);
+  return 0;
+}();
 
 }  // namespace

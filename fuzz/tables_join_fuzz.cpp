@@ -10,6 +10,10 @@
 //   all find a record, numbered 1, 2, 3 and so on, and each lookup finds the
 //   lowest of records 1 to 1360 with the title's key (checked against a table
 //   of first occurrences built here);
+// - for every title, whether it gets a line or not, the block join of eight
+//   titles at a time (JoinTitles) and the portable block search give exactly
+//   what the plain linear search of each lookup (JoinTitle) gives, and that
+//   is the first occurrence of the key;
 // - every printed line has its shape: SI, the line number right-aligned in
 //   four places, then the four texts, each exactly its length byte's count
 //   of bytes, separated by " = "; at most 107 bytes while no length byte
@@ -17,8 +21,9 @@
 // - the line and its CR LF reach the device whole by the line end, in one
 //   piece up to 128 bytes and otherwise in pieces of 128 and a rest.
 //
-// Every input runs the whole join and prints up to 1360 lines, which is most
-// of its time; the rest is kept small: the reference files live in memory
+// Every input runs the whole join three ways (the plain search, the block
+// join and the portable block search) and prints up to 1360 lines, which is
+// most of its time; the rest is kept small: the reference files live in memory
 // (reached by name, so the load opens them as it opens any file), the
 // buffers and tables are made once, and the printer's pieces are taken from
 // the device a few dozen lines at a time.
@@ -116,6 +121,39 @@ struct FirstRecords {
   }
 };
 
+// The block join of titles `first` to `first` + 7 and the portable block
+// search, each against the plain search of every title and lookup table.
+void CheckBlock(const tables::ReferenceTables& t, uint16_t first,
+                const FirstRecords (&first_records)[3]) {
+  listing::TitleMatch block[listing::kBlockTitles];
+  listing::JoinTitles(t, first, listing::kBlockTitles, block);
+  uint16_t keys[listing::kBlockTitles];
+  for (size_t i = 0; i < listing::kBlockTitles; ++i) {
+    keys[i] = tables::RecordKey(
+        tables::RecordAt(t[tables::kName], tables::kNameSpec.record_size(), first + i),
+        tables::kNameSpec.capacity);
+  }
+  uint16_t portable[3][listing::kBlockTitles];
+  listing::FindKeysPortable(t[tables::kValoren], tables::kValorenSpec, keys, listing::kBlockTitles,
+                            portable[0]);
+  listing::FindKeysPortable(t[tables::kKennung], tables::kKennungSpec, keys, listing::kBlockTitles,
+                            portable[1]);
+  listing::FindKeysPortable(t[tables::kBrs], tables::kBrsSpec, keys, listing::kBlockTitles,
+                            portable[2]);
+  for (size_t i = 0; i < listing::kBlockTitles; ++i) {
+    const listing::TitleMatch plain = listing::JoinTitle(t, static_cast<uint16_t>(first + i));
+    const uint16_t plain_found[3] = {plain.valoren, plain.kennung, plain.brs};
+    const uint16_t block_found[3] = {block[i].valoren, block[i].kennung, block[i].brs};
+    for (size_t j = 0; j < 3; ++j) {
+      fuzz::Check(plain_found[j] == first_records[j].by_key[keys[i]],
+                  "the plain search did not find the first record with the key");
+      fuzz::Check(block_found[j] == plain_found[j], "the block join differs from the plain search");
+      fuzz::Check(portable[j][i] == plain_found[j],
+                  "the portable block search differs from the plain search");
+    }
+  }
+}
+
 struct Fixture {
   fuzz::MemoryFile files[tables::kTableCount];  // in load order
   std::string images[tables::kTableCount];      // what each file holds for this input
@@ -179,6 +217,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.first[0].Build(t[tables::kValoren], tables::kValorenSpec);
   f.first[1].Build(t[tables::kKennung], tables::kKennungSpec);
   f.first[2].Build(t[tables::kBrs], tables::kBrsSpec);
+
+  for (uint16_t first = 1; first <= listing::kScanLimit; first += listing::kBlockTitles) {
+    CheckBlock(t, first, f.first);
+  }
 
   runtime::TextOutput out;
   out.fd = f.printer.device;

@@ -72,9 +72,30 @@ TitleMatch JoinTitle(const tables::ReferenceTables& t, uint16_t title) {
   return match;
 }
 
+void JoinTitles(const tables::ReferenceTables& t, uint16_t first, size_t count,
+                TitleMatch (&matches)[kBlockTitles]) {
+  uint16_t keys[kBlockTitles];
+  for (size_t i = 0; i < count; ++i) {
+    keys[i] = tables::RecordKey(RecordAt(t[tables::kName], kNameSpec.record_size(), first + i),
+                                kNameSpec.capacity);
+  }
+  uint16_t valoren[kBlockTitles], kennung[kBlockTitles], brs[kBlockTitles];
+  FindKeys(t[tables::kValoren], kValorenSpec, keys, count, valoren);
+  FindKeys(t[tables::kKennung], kKennungSpec, keys, count, kennung);
+  FindKeys(t[tables::kBrs], kBrsSpec, keys, count, brs);
+  for (size_t i = 0; i < count; ++i) matches[i] = {valoren[i], kennung[i], brs[i]};
+}
+
 bool NextTitleLine(const tables::ReferenceTables& t, TitleLine& line) {
+  static_assert(kScanLimit % kBlockTitles == 0, "every block is a full one");
   while (line.title < kScanLimit) {
-    line.match = JoinTitle(t, ++line.title);
+    const uint16_t title = ++line.title;
+    if (line.block_first == 0 || title < line.block_first ||
+        title >= line.block_first + kBlockTitles) {
+      line.block_first = static_cast<uint16_t>((title - 1) / kBlockTitles * kBlockTitles + 1);
+      JoinTitles(t, line.block_first, kBlockTitles, line.block);
+    }
+    line.match = line.block[title - line.block_first];
     if (line.match.complete()) {
       ++line.number;
       return true;

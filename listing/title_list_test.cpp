@@ -45,6 +45,71 @@ TEST(JoinTitle, MakesAllThreeLookupsWhateverTheFirstFound) {
   EXPECT_TRUE(match.complete());
 }
 
+// Keys spread so that titles match at all kinds of records, some of them in
+// only one or two of the lookup tables, some at record 1360 or only past it.
+TableSet SpreadKeys() {
+  TableSet t;
+  for (size_t n = 1; n <= tables::kTableRoom; ++n) {
+    t.name.Put(n, static_cast<uint16_t>(n * 37 % 101), "T");
+    t.valoren.Put(n, static_cast<uint16_t>(n * 13 % 89), "V");
+    t.kennung.Put(n, static_cast<uint16_t>(n * 7 % 97 + 3), "K");
+    t.brs.Put(n, static_cast<uint16_t>(1000 - n), "B");  // keys 1 to 999 once each
+  }
+  t.name.Put(1360, 5000, "last");
+  t.name.Put(1359, 5001, "past");
+  for (table_builder::Table* lookup : {&t.valoren, &t.kennung, &t.brs}) {
+    lookup->Put(1360, 5000, "1360");
+    lookup->Put(1361, 5001, "1361");
+  }
+  return t;
+}
+
+TEST(JoinTitles, EachTitleGetsTheLookupsOfJoinTitle) {
+  TableSet t = SpreadKeys();
+  const struct {
+    uint16_t first;
+    size_t count;
+  } blocks[] = {{1, 8}, {5, 3}, {9, 8}, {700, 1}, {1353, 8}, {1357, 4}, {1360, 1}};
+  const TitleMatch untouched{1, 2, 3};
+  for (const auto& b : blocks) {
+    TitleMatch matches[kBlockTitles];
+    for (TitleMatch& m : matches) m = untouched;
+    JoinTitles(t.view(), b.first, b.count, matches);
+    for (size_t i = 0; i < kBlockTitles; ++i) {
+      SCOPED_TRACE("block from " + std::to_string(b.first) + ", place " + std::to_string(i));
+      TitleMatch want =
+          i < b.count ? JoinTitle(t.view(), static_cast<uint16_t>(b.first + i)) : untouched;
+      EXPECT_EQ(matches[i].valoren, want.valoren);
+      EXPECT_EQ(matches[i].kennung, want.kennung);
+      EXPECT_EQ(matches[i].brs, want.brs);
+    }
+  }
+}
+
+TEST(NextTitleLine, StopsAtTheTitlesThatThePlainSearchFindsComplete) {
+  TableSet t = SpreadKeys();
+  std::vector<uint16_t> titles;  // as the plain search finds them
+  for (uint16_t title = 1; title <= kScanLimit; ++title) {
+    if (JoinTitle(t.view(), title).complete()) titles.push_back(title);
+  }
+  ASSERT_FALSE(titles.empty());
+  ASSERT_LT(titles.size(), kScanLimit) << "some titles are to be skipped";
+  ASSERT_EQ(titles.back(), 1360) << "the last title matches at record 1360";
+
+  TitleLine line;
+  for (size_t i = 0; i < titles.size(); ++i) {
+    ASSERT_TRUE(NextTitleLine(t.view(), line));
+    ASSERT_EQ(line.title, titles[i]);
+    EXPECT_EQ(line.number, i + 1);
+    TitleMatch want = JoinTitle(t.view(), line.title);
+    EXPECT_EQ(line.match.valoren, want.valoren) << "title " << line.title;
+    EXPECT_EQ(line.match.kennung, want.kennung) << "title " << line.title;
+    EXPECT_EQ(line.match.brs, want.brs) << "title " << line.title;
+  }
+  EXPECT_FALSE(NextTitleLine(t.view(), line));
+  EXPECT_EQ(line.number, titles.size());
+}
+
 TEST(FormatTitleLine, PrintsTheColumnsInTheirOrderByteForByte) {
   TableSet t;
   t.name.Put(5, 42, "Nestl\x82 N");
