@@ -189,9 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, HeldUpBreakTest,
 
 TEST(ListRun, ExampleDataPrintsTheCheckedPrintout) {
   TempDir dir;
-  for (const char* name : {"KENNUNG.ZKT", "NAME.ZKT", "BRS.ZKT", "VALOREN.ZKT"}) {
-    std::filesystem::copy_file(test_support::ExamplesDir() / name, dir / name);
-  }
+  test_support::CopyExamples(dir.path);
   PtyRun run;
   RunList(run, dir);
   EXPECT_EQ(run.status, 0);

@@ -46,9 +46,7 @@ class SpoolerTest : public testing::Test {
     }
     Command added = AddFileQueue(kQueue, printer());
     ASSERT_EQ(added.status, 0) << added.output << Log(spooler_);
-    for (const char* name : {"KENNUNG.ZKT", "NAME.ZKT", "BRS.ZKT", "VALOREN.ZKT"}) {
-      fs::copy_file(test_support::ExamplesDir() / name, folder_ / name);
-    }
+    test_support::CopyExamples(folder_);
     // Only what the test names decides the queue.
     unsetenv("LPDEST");
     unsetenv("PRINTER");

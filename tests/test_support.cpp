@@ -50,4 +50,10 @@ std::filesystem::path ExamplesDir() {
   return TITLELIST_EXAMPLES_DIR;
 }
 
+void CopyExamples(const std::filesystem::path& dir) {
+  for (const char* name : {"KENNUNG.ZKT", "NAME.ZKT", "BRS.ZKT", "VALOREN.ZKT"}) {
+    std::filesystem::copy_file(ExamplesDir() / name, dir / name);
+  }
+}
+
 }  // namespace test_support

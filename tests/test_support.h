@@ -29,5 +29,7 @@ std::string WritableBlockDevice();
 
 // The folder of the example data set.
 std::filesystem::path ExamplesDir();
+// Copies the example data set's four reference files into `dir`.
+void CopyExamples(const std::filesystem::path& dir);
 
 }  // namespace test_support

@@ -33,12 +33,6 @@ using test_support::TempDir;
 const char kClearScreen[] = "\x1b[H\x1b[2J";
 const std::regex kRuntimeErrorLine("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
 
-void CopyExamples(const TempDir& dir) {
-  for (const char* name : {"KENNUNG.ZKT", "NAME.ZKT", "BRS.ZKT", "VALOREN.ZKT"}) {
-    std::filesystem::copy_file(test_support::ExamplesDir() / name, dir / name);
-  }
-}
-
 const std::string& ExamplePrintout() {
   static const std::string printout = ReadFile(test_support::ExamplesDir() / "expected-printout");
   return printout;
@@ -106,7 +100,7 @@ TEST(MemoryFailure, EveryFailedRequestEndsWithTheRuntimeErrorLineAnd203) {
   std::string last_lines;
   for (int from = 1; from <= 40; ++from) {
     TempDir dir;
-    CopyExamples(dir);
+    test_support::CopyExamples(dir.path);
     Options options;
     options.inject_faults = true;
     options.env = {std::string(fault_inject::kMemoryFrom) + "=" + std::to_string(from)};
@@ -130,7 +124,7 @@ TEST(MemoryFailure, EveryFailedRequestEndsWithTheRuntimeErrorLineAnd203) {
 TEST(MemoryFailure, WithTheStandardDescriptorsClosedTheLineGoesNowhereElse) {
   if (Sanitized()) GTEST_SKIP() << "the sanitizers' allocator cannot be failed from outside";
   TempDir dir;
-  CopyExamples(dir);
+  test_support::CopyExamples(dir.path);
   Options options;
   options.inject_faults = true;
   options.close_standard = true;
@@ -149,7 +143,7 @@ TEST(MemoryFailure, WithTheStandardDescriptorsClosedTheLineGoesNowhereElse) {
 TEST(MemoryFailure, AddressSpaceLimitsEndWithTheRuntimeErrorLineOrAWholePrintout) {
   if (Sanitized()) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
   TempDir dir;
-  CopyExamples(dir);
+  test_support::CopyExamples(dir.path);
   auto run_under = [&](rlim_t limit) {
     std::filesystem::remove(dir / "LPT1");
     Options options;
@@ -183,7 +177,7 @@ TEST(MemoryFailure, AddressSpaceLimitsEndWithTheRuntimeErrorLineOrAWholePrintout
 
 TEST(PrinterFile, WritesPastTheSizeLimitFailLikeAnyOtherAndTheRunGoesOn) {
   TempDir dir;
-  CopyExamples(dir);
+  test_support::CopyExamples(dir.path);
   Options options;
   options.limits = {{RLIMIT_FSIZE, 1000}};
   Ended e = RunToEnd(dir, options, "\r");
@@ -250,7 +244,7 @@ class FailureReportTest : public testing::TestWithParam<Report> {};
 TEST_P(FailureReportTest, NamesTheFirstFailureOnTheStandardError) {
   const Report& r = GetParam();
   TempDir dir;
-  CopyExamples(dir);
+  test_support::CopyExamples(dir.path);
   if (!r.make(dir)) GTEST_SKIP() << "cannot be arranged here";
   Options options;
   options.env = r.env;

@@ -386,9 +386,7 @@ std::string AsListed(const std::string& printout) {
 
 TEST(List, IsWhatTitlelistPrintsFromTheExampleData) {
   TempDir dir;
-  for (const char* name : {"KENNUNG.ZKT", "NAME.ZKT", "BRS.ZKT", "VALOREN.ZKT"}) {
-    fs::copy_file(test_support::ExamplesDir() / name, dir / name);
-  }
+  test_support::CopyExamples(dir.path);
   ZktRun list = RunZkt({"list"}, {}, dir.path);
   ASSERT_EQ(list.status, 0) << list.err;
   std::string printout = RunTitlelist(dir.path).printout;
