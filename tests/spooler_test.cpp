@@ -46,7 +46,7 @@ class SpoolerTest : public testing::Test {
     }
     Command added = AddFileQueue(kQueue, printer());
     ASSERT_EQ(added.status, 0) << added.output << Log(spooler_);
-    test_support::CopyExamples(folder_);
+    test_support::CopyExamples(folder_.path);
     // Only what the test names decides the queue.
     unsetenv("LPDEST");
     unsetenv("PRINTER");
