@@ -181,9 +181,9 @@ void OnContinue(int) {
 [[noreturn]] void ExitProgram(int status, const char* stdout_line = nullptr, size_t size = 0) {
   sigset_t all = HandledSignals();
   sigprocmask(SIG_BLOCK, &all, nullptr);
-  for (int sig : kConsoleSignals) signal(sig, SIG_DFL);
-  for (int sig : kFatalSignals) signal(sig, SIG_DFL);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signal(sig, SIG_DFL);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&all, sig) == 1) signal(sig, SIG_DFL);
+  }
   RestoreTerminal();
   // Nobody is left to tell if the standard output or error fails.
   if (size > 0) static_cast<void>(WriteAll(STDOUT_FILENO, stdout_line, size));
