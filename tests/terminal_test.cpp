@@ -243,14 +243,19 @@ TEST(Prompt, ClosedTerminalEndsTheWaitWith255) {
   EXPECT_EQ(s.run.status, 255);
 }
 
-// Polls the terminal settings until `want` holds, for at most five seconds.
+// Polls `holds` every 10 ms until it is true, for at most five seconds.
 template <typename Pred>
-bool SettingsBecome(PtyRun& run, Pred want) {
+bool Eventually(Pred holds) {
   for (int i = 0; i < 500; ++i) {
-    if (want(Settings(run))) return true;
+    if (holds()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+template <typename Pred>
+bool SettingsBecome(PtyRun& run, Pred want) {
+  return Eventually([&] { return want(Settings(run)); });
 }
 
 // The state letter of process `pid` (R, S, T, Z, ...), or 0 once it is gone.
@@ -262,14 +267,9 @@ char ProcessState(pid_t pid) {
   return end != std::string::npos && end + 2 < line.size() ? line[end + 2] : 0;
 }
 
-// Polls the state of `pid` until `want` holds, for at most five seconds.
 template <typename Pred>
 bool StateBecomes(pid_t pid, Pred want) {
-  for (int i = 0; i < 500; ++i) {
-    if (want(ProcessState(pid))) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return Eventually([&] { return want(ProcessState(pid)); });
 }
 
 // True while `sig` waits to be delivered to `pid`.
@@ -370,9 +370,7 @@ TEST(Suspend, AStopThatNeverComesLeavesTheProgramInRawMode) {
   ASSERT_TRUE(s.AtPrompt());
   termios raw = Settings(s.run);
   kill(s.run.pid, SIGTSTP);
-  for (int i = 0; i < 500 && SignalPending(s.run.pid, SIGTSTP); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_TRUE(Eventually([&] { return !SignalPending(s.run.pid, SIGTSTP); }));
   ASSERT_TRUE(StateBecomes(s.run.pid, [](char c) { return c == 'S' || c == 'R'; }));
   EXPECT_TRUE(SettingsBecome(s.run, [&](const termios& t) { return SameSettings(t, raw); }));
   Type(s.run, "\x1b");
