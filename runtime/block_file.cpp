@@ -78,11 +78,13 @@ uint16_t BlockFileSize(BlockFile& file, size_t& blocks) {
   return 0;
 }
 
-uint16_t ReadBlocks(BlockFile& file, void* dest, size_t blocks) {
+uint16_t ReadBlocks(BlockFile& file, void* dest, size_t blocks, size_t* bytes_read) {
+  size_t unused;
+  size_t& got = bytes_read != nullptr ? *bytes_read : unused;
+  got = 0;
   if (file.fd < 0) return Fail(file, kErrorFileNotOpen, "read");
   auto* p = static_cast<uint8_t*>(dest);
   size_t wanted = blocks * file.block_size;
-  size_t got = 0;
   while (got < wanted) {
     ssize_t n = read(file.fd, p + got, wanted - got);
     if (n > 0) {

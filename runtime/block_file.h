@@ -38,8 +38,9 @@ uint16_t OpenBlockFile(BlockFile& file, const char* name, size_t block_size);
 // when not open.
 uint16_t BlockFileSize(BlockFile& file, size_t& blocks);
 // Reads `blocks` blocks from the current position into `dest`. A short read
-// keeps what it got and fails with error 100.
-uint16_t ReadBlocks(BlockFile& file, void* dest, size_t blocks);
+// keeps what it got and fails with error 100. When `bytes_read` is given, it
+// is set to how many bytes of `dest` the read filled.
+uint16_t ReadBlocks(BlockFile& file, void* dest, size_t blocks, size_t* bytes_read = nullptr);
 // Closed even if closing fails.
 uint16_t CloseBlockFile(BlockFile& file);
 

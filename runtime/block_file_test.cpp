@@ -126,7 +126,9 @@ TEST_F(BlockFileTest, FileThatShrankAfterItsSizeWasTakenGivesAShortRead) {
   ASSERT_EQ(blocks, 3u);
   ASSERT_EQ(truncate("DATA.ZKT", 200), 0);
   std::string got(384, '-');
-  EXPECT_EQ(ReadBlocks(file, got.data(), blocks), kErrorShortRead);
+  size_t bytes_read = 0;
+  EXPECT_EQ(ReadBlocks(file, got.data(), blocks, &bytes_read), kErrorShortRead);
+  EXPECT_EQ(bytes_read, 200u);
   EXPECT_EQ(ErrorStatus(), kErrorShortRead);
   EXPECT_EQ(got, std::string(200, 's') + std::string(184, '-')) << "what was read is kept";
   CloseBlockFile(file);

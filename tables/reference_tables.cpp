@@ -23,14 +23,17 @@ size_t LoadedBlocks(size_t file_blocks, size_t table_size) {
 }
 
 uint16_t FillTable(runtime::BlockFile& file, uint8_t* table, size_t table_size) {
-  // Records no file supplies read as key 0 with an empty text.
-  std::memset(table, 0, table_size);
   size_t file_blocks;
   uint16_t code = runtime::BlockFileSize(file, file_blocks);
   // A file larger than its table loads only the blocks that fit wholly.
-  if (uint16_t read = runtime::ReadBlocks(file, table, LoadedBlocks(file_blocks, table_size))) {
+  size_t filled;
+  if (uint16_t read =
+          runtime::ReadBlocks(file, table, LoadedBlocks(file_blocks, table_size), &filled)) {
     code = read;
   }
+  // Records no file supplies read as key 0 with an empty text. Only what the
+  // read left is cleared: the table's pages are touched once, not twice.
+  std::memset(table + filled, 0, table_size - filled);
   if (uint16_t close = runtime::CloseBlockFile(file)) code = close;
   return code;
 }

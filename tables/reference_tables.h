@@ -27,8 +27,9 @@ void LoadTable(const TableSpec& spec, uint8_t*& table);
 // blocks into a table of `table_size` bytes: never more than fit wholly.
 size_t LoadedBlocks(size_t file_blocks, size_t table_size);
 
-// The load's steps after the table is allocated: clears `table`, reads the
-// whole blocks of the open `file` that fit in it, and closes the file.
+// The load's steps after the table is allocated: reads the whole blocks of
+// the open `file` that fit in `table`, clears the rest of it, and closes the
+// file.
 // Returns the code of the last step that failed, 0 when none did.
 uint16_t FillTable(runtime::BlockFile& file, uint8_t* table, size_t table_size);
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -77,6 +78,27 @@ INSTANTIATE_TEST_SUITE_P(
                     // The failed open is followed by size, read and close of a file not open.
                     LoadCase{"missing", &kNameSpec, -1, 0, runtime::kErrorFileNotOpen}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A read that brings less than the size promised keeps what came and clears
+// the rest. Files under /sys give a real one: they claim a size of a whole
+// page and hold a few bytes.
+TEST(LoadShortRead, KeepsWhatCameAndClearsTheRest) {
+  const char* path = "/sys/devices/system/cpu/online";
+  std::string bytes = test_support::ReadFile(path);
+  struct stat st {};
+  if (bytes.empty() || stat(path, &st) != 0 || static_cast<size_t>(st.st_size) <= bytes.size()) {
+    GTEST_SKIP() << path << " does not give a short read here";
+  }
+  runtime::ClearErrorStatus();
+  std::vector<uint8_t> table(kKennungSpec.table_size(), 0xEE);
+  runtime::BlockFile file;
+  runtime::OpenBlockFile(file, path, kBlockSize);
+  EXPECT_EQ(FillTable(file, table.data(), table.size()), runtime::kErrorShortRead);
+  EXPECT_EQ(std::string(table.begin(), table.begin() + bytes.size()), bytes);
+  EXPECT_EQ(std::count(table.begin() + bytes.size(), table.end(), 0),
+            static_cast<long>(table.size() - bytes.size()));
+  runtime::ClearErrorStatus();
+}
 
 TEST(ReferenceRecord, EncodesTextAndLittleEndianKey) {
   uint8_t record[7];
