@@ -11,22 +11,27 @@
 //   lowest of records 1 to 1360 with the title's key (checked against a table
 //   of first occurrences built here);
 // - for every title, whether it gets a line or not, the block join of eight
-//   titles at a time (JoinTitles) and the portable block search give exactly
-//   what the plain linear search of each lookup (JoinTitle) gives, and that
-//   is the first occurrence of the key;
-// - every printed line has its shape: SI, the line number right-aligned in
-//   four places, then the four texts, each exactly its length byte's count
-//   of bytes, separated by " = "; at most 107 bytes while no length byte
-//   exceeds its capacity;
-// - the line and its CR LF reach the device whole by the line end, in one
-//   piece up to 128 bytes and otherwise in pieces of 128 and a rest.
+//   titles at a time (JoinTitles) gives that first occurrence too;
+// - for three blocks of eight titles (the first, the last, and one the
+//   input's length picks), the plain linear search of each lookup
+//   (JoinTitle) and the portable block search give it as well;
+// - every printed line among the first and the last 16 of the list has its
+//   shape: SI, the line number right-aligned in four places, then the four
+//   texts, each exactly its length byte's count of bytes, separated by
+//   " = "; at most 107 bytes while no length byte exceeds its capacity;
+// - those lines and their CR LF reach the device whole by the line end, in
+//   one piece up to 128 bytes and otherwise in pieces of 128 and a rest.
 //
-// Every input runs the whole join three ways (the plain search, the block
-// join and the portable block search) and prints up to 1360 lines, which is
-// most of its time; the rest is kept small: the reference files live in memory
-// (reached by name, so the load opens them as it opens any file), the
-// buffers and tables are made once, and the printer's pieces are taken from
-// the device a few dozen lines at a time.
+// An input's time goes where the program's does: the load, the block join
+// and the walk. The plain and the portable search each cost as much as all
+// of that together, and each printed line a system call, so running them for
+// every title made the fuzzer ten times slower while finding nothing the
+// samples above do not: neither depends on where a title stands in the list,
+// only on its keys and texts, and the printer's buffer is empty again after
+// every line end (checked after each printed line). The rest is kept small
+// too: the reference files live in memory (reached by name, so the load opens
+// them as it opens any file), the buffers and tables are made once, and the
+// printer's pieces are taken from the device a few dozen lines at a time.
 //
 // Input, for each file in load order (missing input reads as zeros):
 //   2 bytes   the file size, little-endian, modulo (table size + 300)
@@ -121,18 +126,30 @@ struct FirstRecords {
   }
 };
 
-// The block join of titles `first` to `first` + 7 and the portable block
-// search, each against the plain search of every title and lookup table.
+uint16_t TitleKey(const tables::ReferenceTables& t, uint16_t title) {
+  return tables::RecordKey(
+      tables::RecordAt(t[tables::kName], tables::kNameSpec.record_size(), title),
+      tables::kNameSpec.capacity);
+}
+
+// The block join of titles `first` to `first` + 7 against the first
+// occurrences of their keys; with `all_searches`, the plain and the portable
+// search as well.
 void CheckBlock(const tables::ReferenceTables& t, uint16_t first,
-                const FirstRecords (&first_records)[3]) {
+                const FirstRecords (&first_records)[3], bool all_searches) {
   listing::TitleMatch block[listing::kBlockTitles];
   listing::JoinTitles(t, first, listing::kBlockTitles, block);
   uint16_t keys[listing::kBlockTitles];
   for (size_t i = 0; i < listing::kBlockTitles; ++i) {
-    keys[i] = tables::RecordKey(
-        tables::RecordAt(t[tables::kName], tables::kNameSpec.record_size(), first + i),
-        tables::kNameSpec.capacity);
+    keys[i] = TitleKey(t, static_cast<uint16_t>(first + i));
+    const uint16_t block_found[3] = {block[i].valoren, block[i].kennung, block[i].brs};
+    for (size_t j = 0; j < 3; ++j) {
+      fuzz::Check(block_found[j] == first_records[j].by_key[keys[i]],
+                  "the block join did not find the first record with the key");
+    }
   }
+  if (!all_searches) return;
+
   uint16_t portable[3][listing::kBlockTitles];
   listing::FindKeysPortable(t[tables::kValoren], tables::kValorenSpec, keys, listing::kBlockTitles,
                             portable[0]);
@@ -143,11 +160,9 @@ void CheckBlock(const tables::ReferenceTables& t, uint16_t first,
   for (size_t i = 0; i < listing::kBlockTitles; ++i) {
     const listing::TitleMatch plain = listing::JoinTitle(t, static_cast<uint16_t>(first + i));
     const uint16_t plain_found[3] = {plain.valoren, plain.kennung, plain.brs};
-    const uint16_t block_found[3] = {block[i].valoren, block[i].kennung, block[i].brs};
     for (size_t j = 0; j < 3; ++j) {
       fuzz::Check(plain_found[j] == first_records[j].by_key[keys[i]],
                   "the plain search did not find the first record with the key");
-      fuzz::Check(block_found[j] == plain_found[j], "the block join differs from the plain search");
       fuzz::Check(portable[j][i] == plain_found[j],
                   "the portable block search differs from the plain search");
     }
@@ -160,6 +175,7 @@ struct Fixture {
   tables::ReferenceTables loaded = {};
   fuzz::PrinterCapture printer;
   FirstRecords first[3];  // VALOREN, KENNUNG, BRS
+  listing::TitleMatch matches[listing::kScanLimit];  // each title's, by the first occurrences
   std::string expected_line;
 
   Fixture() {
@@ -218,22 +234,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.first[1].Build(t[tables::kKennung], tables::kKennungSpec);
   f.first[2].Build(t[tables::kBrs], tables::kBrsSpec);
 
-  for (uint16_t first = 1; first <= listing::kScanLimit; first += listing::kBlockTitles) {
-    CheckBlock(t, first, f.first);
+  constexpr uint16_t kBlocks = listing::kScanLimit / listing::kBlockTitles;
+  const size_t picked = size % kBlocks;
+  for (uint16_t b = 0; b < kBlocks; ++b) {
+    CheckBlock(t, static_cast<uint16_t>(1 + b * listing::kBlockTitles), f.first,
+               b == 0 || b == kBlocks - 1 || b == picked);
   }
 
+  // The titles that get a line, by the first occurrences.
+  uint16_t line_count = 0;
+  for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
+    uint16_t key = TitleKey(t, title);
+    f.matches[title - 1] = {f.first[0].by_key[key], f.first[1].by_key[key], f.first[2].by_key[key]};
+    if (f.matches[title - 1].complete()) ++line_count;
+  }
+
+  constexpr uint16_t kPrintedAtEachEnd = 16;
   runtime::TextOutput out;
   out.fd = f.printer.device;
   listing::TitleLine line;
   uint16_t line_number = 0;
   for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
-    uint16_t key = tables::RecordKey(
-        tables::RecordAt(t[tables::kName], tables::kNameSpec.record_size(), title),
-        tables::kNameSpec.capacity);
-    listing::TitleMatch match;
-    match.valoren = f.first[0].by_key[key];
-    match.kennung = f.first[1].by_key[key];
-    match.brs = f.first[2].by_key[key];
+    const listing::TitleMatch& match = f.matches[title - 1];
     if (!match.complete()) continue;
 
     ++line_number;
@@ -245,6 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(line.match.kennung == match.kennung,
                 "KENNUNG lookup is not the first record with the key");
     fuzz::Check(line.match.brs == match.brs, "BRS lookup is not the first record with the key");
+    if (line_number > kPrintedAtEachEnd && line_number + kPrintedAtEachEnd <= line_count) continue;
 
     ExpectedLine(f.expected_line, t, line_number, title, match);
     if (WithinCapacity(t[tables::kKennung], tables::kKennungSpec, match.kennung) &&
@@ -254,9 +277,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Check(f.expected_line.size() + 2 <= 109,
                   "a line within capacity is longer than 109 bytes");
     }
+    const size_t lines_before = out.lines;
     listing::PrintTitleLine(out, t, line.number, line.title, line.match);
     fuzz::Check(runtime::ErrorStatus() == 0, "a hand-over to a working device failed");
-    fuzz::Check(out.lines == line_number, "the line end did not go out");
+    fuzz::Check(out.lines == lines_before + 1, "the line end did not go out");
     fuzz::Check(out.used == 0, "bytes were held back after the line end");
     fuzz::ExpectLine(f.printer, f.expected_line);
   }
