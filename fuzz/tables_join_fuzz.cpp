@@ -174,7 +174,7 @@ struct Fixture {
   std::string images[tables::kTableCount];      // what each file holds for this input
   tables::ReferenceTables loaded = {};
   fuzz::PrinterCapture printer;
-  FirstRecords first[3];  // VALOREN, KENNUNG, BRS
+  FirstRecords first[3];                             // VALOREN, KENNUNG, BRS
   listing::TitleMatch matches[listing::kScanLimit];  // each title's, by the first occurrences
   std::string expected_line;
 
