@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "runtime/cp437.h"
 #include "runtime/error_status.h"
 
@@ -73,8 +75,13 @@ bool HandOver(TextOutput& out) {
 // tested only at the start of a write: a hand-over that fails in the middle
 // of one loses its own bytes, and the rest of that write still goes on.
 void Put(TextOutput& out, const uint8_t* bytes, size_t size) {
-  for (size_t i = 0; i < size; ++i) {
-    out.buffer[out.used++] = bytes[i];
+  while (size > 0) {
+    size_t room = kTextBufferSize - out.used;
+    size_t n = size < room ? size : room;
+    std::memcpy(out.buffer + out.used, bytes, n);
+    out.used += n;
+    bytes += n;
+    size -= n;
     if (out.used == kTextBufferSize) HandOver(out);
   }
 }
