@@ -12,6 +12,7 @@
 
 #include "bench_tables.h"
 #include "listing/title_list.h"
+#include "min_max.h"
 #include "runtime/block_file.h"
 #include "runtime/error_status.h"
 #include "runtime/printer.h"
@@ -92,7 +93,10 @@ void BM_LoadFourFiles(benchmark::State& state) {
   Unmap(check);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 153000);
 }
-BENCHMARK(BM_LoadFourFiles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadFourFiles)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", bench_min_max::Min)
+    ->ComputeStatistics("max", bench_min_max::Max);
 
 // The list run's walk and printing on the example data: each run opens a new
 // LPT1 as the printer does (created, appended to), walks the titles
@@ -132,6 +136,9 @@ void BM_PrintExampleLines(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * printed.size()));
 }
-BENCHMARK(BM_PrintExampleLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrintExampleLines)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", bench_min_max::Min)
+    ->ComputeStatistics("max", bench_min_max::Max);
 
 }  // namespace
