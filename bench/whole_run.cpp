@@ -218,7 +218,8 @@ int main(int argc, char** argv) {
   std::string titlelist = TitlelistPath();
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--pairs") == 0) pairs = std::max(1, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--titlelist") == 0) titlelist = argv[i + 1];
+    // Absolute: the program is started from within its folder.
+    if (std::strcmp(argv[i], "--titlelist") == 0) titlelist = fs::absolute(argv[i + 1]).string();
   }
   std::printf("titlelist: %s\nfloor:     %s\n", titlelist.c_str(), TITLELIST_FLOOR);
   std::printf("%d pairs a case after %d warm-up pairs; load average before: %s\n\n", pairs,
