@@ -46,10 +46,14 @@ Tables Make(Case c) {
   for (size_t i = 0; i < tables::kTableCount; ++i) {
     std::vector<uint16_t> keys;
     if (i == tables::kName) {
-      // Every title has the key 1 where all of them are to match record 1.
-      keys = c == Case::kFirstRecord ? std::vector<uint16_t>(tables::kTableRoom, 1) : Range(1);
+      // Every title has the key 1 where all of them are to match one record.
+      bool one_key = c == Case::kFirstRecord || c == Case::kLastRecord;
+      keys = one_key ? std::vector<uint16_t>(tables::kTableRoom, 1) : Range(1);
     } else if (c == Case::kWorst) {
       keys = Range(20000);  // no title key among them
+    } else if (c == Case::kLastRecord) {
+      keys = Range(20000);
+      keys[listing::kScanLimit - 1] = 1;  // record 1360 holds the one title key
     } else {
       // The first 1360 titles' keys at random places among records 1 to 1360.
       keys = Range(1);

@@ -1,7 +1,9 @@
 // Full reference tables for the benchmarks: the join's worst case (no title
 // has a match, so every lookup runs through all 1360 records), a typical case
 // (every title matches once, at a random record), a case for the printout
-// alone (every title matches at record 1) and the example data set.
+// alone (every title matches at record 1), the whole run's worst case (every
+// title matches at record 1360 of each lookup table: the full join and every
+// line printed) and the example data set.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,7 @@ struct Tables {
   tables::ReferenceTables refs();
 };
 
-enum class Case { kWorst, kTypical, kFirstRecord };
+enum class Case { kWorst, kTypical, kFirstRecord, kLastRecord };
 
 // Tables of their full room, every text as long as its capacity allows.
 Tables Make(Case c);

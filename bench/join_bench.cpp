@@ -19,6 +19,7 @@
 
 #include "bench_tables.h"
 #include "listing/title_list.h"
+#include "min_max.h"
 
 namespace {
 
@@ -66,19 +67,12 @@ void RunJoin(benchmark::State& state, Tables t, Join join) {
   state.counters["cycles_per_cmp"] = per_comparison * benchmark::CPUInfo::Get().cycles_per_second;
 }
 
-double Min(const std::vector<double>& v) {
-  return *std::min_element(v.begin(), v.end());
-}
-double Max(const std::vector<double>& v) {
-  return *std::max_element(v.begin(), v.end());
-}
-
 void Register(const char* name, bench_tables::Case c, Join join) {
   benchmark::RegisterBenchmark(
       name, [c, join](benchmark::State& state) { RunJoin(state, bench_tables::Make(c), join); })
       ->Unit(benchmark::kMicrosecond)
-      ->ComputeStatistics("min", Min)
-      ->ComputeStatistics("max", Max);
+      ->ComputeStatistics("min", bench_min_max::Min)
+      ->ComputeStatistics("max", bench_min_max::Max);
 }
 
 void RegisterExamples(const char* name, Join join) {
@@ -92,8 +86,8 @@ void RegisterExamples(const char* name, Join join) {
                                  RunJoin(state, std::move(t), join);
                                })
       ->Unit(benchmark::kMicrosecond)
-      ->ComputeStatistics("min", Min)
-      ->ComputeStatistics("max", Max);
+      ->ComputeStatistics("min", bench_min_max::Min)
+      ->ComputeStatistics("max", bench_min_max::Max);
 }
 
 const int kRegistered = [] {
