@@ -126,12 +126,6 @@ struct FirstRecords {
   }
 };
 
-uint16_t TitleKey(const tables::ReferenceTables& t, uint16_t title) {
-  return tables::RecordKey(
-      tables::RecordAt(t[tables::kName], tables::kNameSpec.record_size(), title),
-      tables::kNameSpec.capacity);
-}
-
 // The block join of titles `first` to `first` + 7 against the first
 // occurrences of their keys; with `all_searches`, the plain and the portable
 // search as well.
@@ -141,7 +135,7 @@ void CheckBlock(const tables::ReferenceTables& t, uint16_t first,
   listing::JoinTitles(t, first, listing::kBlockTitles, block);
   uint16_t keys[listing::kBlockTitles];
   for (size_t i = 0; i < listing::kBlockTitles; ++i) {
-    keys[i] = TitleKey(t, static_cast<uint16_t>(first + i));
+    keys[i] = listing::TitleKey(t, static_cast<uint16_t>(first + i));
     const uint16_t block_found[3] = {block[i].valoren, block[i].kennung, block[i].brs};
     for (size_t j = 0; j < 3; ++j) {
       fuzz::Check(block_found[j] == first_records[j].by_key[keys[i]],
@@ -244,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The titles that get a line, by the first occurrences.
   uint16_t line_count = 0;
   for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
-    uint16_t key = TitleKey(t, title);
+    uint16_t key = listing::TitleKey(t, title);
     f.matches[title - 1] = {f.first[0].by_key[key], f.first[1].by_key[key], f.first[2].by_key[key]};
     if (f.matches[title - 1].complete()) ++line_count;
   }

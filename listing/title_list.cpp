@@ -62,9 +62,13 @@ uint16_t FindKey(const uint8_t* table, const tables::TableSpec& spec, uint16_t k
   return 0;
 }
 
+uint16_t TitleKey(const tables::ReferenceTables& t, uint16_t title) {
+  return tables::RecordKey(RecordAt(t[tables::kName], kNameSpec.record_size(), title),
+                           kNameSpec.capacity);
+}
+
 TitleMatch JoinTitle(const tables::ReferenceTables& t, uint16_t title) {
-  uint16_t key = tables::RecordKey(RecordAt(t[tables::kName], kNameSpec.record_size(), title),
-                                   kNameSpec.capacity);
+  uint16_t key = TitleKey(t, title);
   TitleMatch match;
   match.valoren = FindKey(t[tables::kValoren], kValorenSpec, key);
   match.kennung = FindKey(t[tables::kKennung], kKennungSpec, key);
@@ -75,10 +79,7 @@ TitleMatch JoinTitle(const tables::ReferenceTables& t, uint16_t title) {
 void JoinTitles(const tables::ReferenceTables& t, uint16_t first, size_t count,
                 TitleMatch (&matches)[kBlockTitles]) {
   uint16_t keys[kBlockTitles];
-  for (size_t i = 0; i < count; ++i) {
-    keys[i] = tables::RecordKey(RecordAt(t[tables::kName], kNameSpec.record_size(), first + i),
-                                kNameSpec.capacity);
-  }
+  for (size_t i = 0; i < count; ++i) keys[i] = TitleKey(t, static_cast<uint16_t>(first + i));
   uint16_t valoren[kBlockTitles], kennung[kBlockTitles], brs[kBlockTitles];
   FindKeys(t[tables::kValoren], kValorenSpec, keys, count, valoren);
   FindKeys(t[tables::kKennung], kKennungSpec, keys, count, kennung);

@@ -19,6 +19,9 @@ inline constexpr uint16_t kScanLimit = 1360;
 // whose key is `key`, or 0 if there is none.
 uint16_t FindKey(const uint8_t* table, const tables::TableSpec& spec, uint16_t key);
 
+// The key of NAME record `title`, which the lookups search for.
+uint16_t TitleKey(const tables::ReferenceTables& t, uint16_t title);
+
 // The lookups for NAME record `title`: the record found in each lookup
 // table, 0 where the key is missing.
 struct TitleMatch {
