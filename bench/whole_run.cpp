@@ -16,10 +16,7 @@
 // --titlelist runs another build of titlelist (another link form, say)
 // against the same floor.
 
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,47 +60,12 @@ struct Run {
   std::string screen;
 };
 
-void Drain(PtyRun& run) {
-  for (;;) {
-    pollfd pfd{run.master, POLLIN, 0};
-    if (poll(&pfd, 1, 50) <= 0) return;
-    char buf[4096];
-    ssize_t n = read(run.master, buf, sizeof buf);
-    if (n <= 0) return;
-    run.screen.append(buf, static_cast<size_t>(n));
-  }
-}
-
-// Waits for the program's end the moment it happens, reading what it shows
-// meanwhile so that it never waits on a full terminal, and reaps it with its
-// resource usage. False when it has not ended within ten seconds.
-bool WaitForEnd(PtyRun& run, rusage& usage) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  bool ended = false;
-  while (!ended && std::chrono::steady_clock::now() < deadline) {
-    pollfd fds[2] = {{run.pidfd, POLLIN, 0}, {run.master, POLLIN, 0}};
-    if (poll(fds, 2, 100) <= 0) continue;
-    if (fds[1].revents & POLLIN) {
-      char buf[4096];
-      ssize_t n = read(run.master, buf, sizeof buf);
-      if (n > 0) run.screen.append(buf, static_cast<size_t>(n));
-    }
-    if (fds[0].revents & POLLIN) ended = true;
-  }
-  int wait_status;
-  if (!ended || wait4(run.pid, &wait_status, 0, &usage) != run.pid) return false;
-  run.exited = true;
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  return true;
-}
-
 double Ms(const timeval& t) {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) * 1e-3;
 }
 
-// One run of `binary` in `dir`, LPT1 removed first. `keep_screen`: read on
-// after the end for the last bytes on their way to the screen.
-Run RunOnce(const std::string& binary, const fs::path& dir, const Case& c, bool keep_screen) {
+// One run of `binary` in `dir`, LPT1 removed first.
+Run RunOnce(const std::string& binary, const fs::path& dir, const Case& c) {
   fs::remove(dir / "LPT1");
   Options options;
   options.cwd = dir.string();
@@ -116,11 +78,9 @@ Run RunOnce(const std::string& binary, const fs::path& dir, const Case& c, bool 
     if (!WaitForScreen(run, StartScreenBytes())) return result;
     Type(run, "\r");
   }
-  rusage usage{};
-  if (!WaitForEnd(run, usage) || run.status != 0) return result;
-  if (keep_screen) Drain(run);
+  if (!WaitForExit(run, std::chrono::seconds(10)) || run.status != 0) return result;
   result.ok = true;
-  result.cpu_ms = Ms(usage.ru_utime) + Ms(usage.ru_stime);
+  result.cpu_ms = Ms(run.usage.ru_utime) + Ms(run.usage.ru_stime);
   result.screen = run.screen;
   return result;
 }
@@ -181,8 +141,8 @@ bool MeasureCase(const Case& c, const std::string& titlelist, int pairs) {
   std::vector<double> t_ms, f_ms, ratio, difference;
   for (int i = 0; i < kWarmUpPairs + pairs; ++i) {
     const bool first = i == 0;
-    Run t = RunOnce(titlelist, titlelist_dir.path, c, first);
-    Run f = RunOnce(TITLELIST_FLOOR, floor_dir.path, c, first);
+    Run t = RunOnce(titlelist, titlelist_dir.path, c);
+    Run f = RunOnce(TITLELIST_FLOOR, floor_dir.path, c);
     if (!t.ok || !f.ok) {
       std::fprintf(stderr, "%s: %s did not run to a normal end\n", c.name,
                    t.ok ? "the floor" : "titlelist");

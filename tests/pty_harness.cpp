@@ -38,7 +38,7 @@ void CollectStatus(PtyRun& run, int wait_status) {
 // Collects the status once the pidfd says the program ended.
 void Reap(PtyRun& run) {
   int wait_status;
-  if (waitpid(run.pid, &wait_status, 0) == run.pid) CollectStatus(run, wait_status);
+  if (wait4(run.pid, &wait_status, 0, &run.usage) == run.pid) CollectStatus(run, wait_status);
 }
 
 // Appends what `fd` has to `to`; true if anything came. A pipe is closed at

@@ -60,6 +60,7 @@ struct PtyRun {
   std::string input;
   bool exited = false;
   int status = -1;    // exit status, or 128 + signal number when killed
+  rusage usage{};     // its resource use (CPU time and so on), once it ended
   termios initial{};  // the settings the program was started with
 
   PtyRun() = default;
