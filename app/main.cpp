@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
 
   runtime::StartRuntime();
   app::ShowStartScreen();
+  runtime::TellFailureAtPrompt();
   if (app::WaitForDecision() == app::kEnterKey) {
     runtime::EnableInterruptKey();
     listing::PrintTitleList();

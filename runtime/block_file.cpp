@@ -15,10 +15,21 @@
 namespace runtime {
 namespace {
 
-uint16_t Fail(const BlockFile& file, int error, const char* operation) {
+uint16_t Fail(const BlockFile& file, int error, const char* operation,
+              const char* reason = nullptr) {
   uint16_t code = static_cast<uint16_t>(error);
-  SetErrorStatus(code, file.name, operation);
+  SetErrorStatus(code, file.name, operation, reason);
   return code;
+}
+
+// What a name that is not a regular file is, where the code of a missing
+// file would mislead.
+const char* NotAFileReason(mode_t mode) {
+  if (S_ISCHR(mode)) return "it is a character device, not a file";
+  if (S_ISBLK(mode)) return "it is a block device, not a file";
+  if (S_ISFIFO(mode)) return "it is a named pipe, not a file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a file";
+  return nullptr;
 }
 
 // Sets `entry` to the current folder's first entry (in byte order) equal to
@@ -60,7 +71,7 @@ uint16_t OpenBlockFile(BlockFile& file, const char* name, size_t block_size) {
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     int error = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
     close(fd);
-    return Fail(file, error, "opened");
+    return Fail(file, error, "opened", NotAFileReason(st.st_mode));
   }
   file.fd = fd;
   file.block_size = block_size;

@@ -45,6 +45,9 @@ int g_escape_delay_ms = kEscapeDelayMs;
 
 volatile sig_atomic_t g_break_pending = 0;
 
+// The first failure was told at the prompt already; the end does not repeat it.
+volatile sig_atomic_t g_failure_told = 0;
+
 // ---- Signals --------------------------------------------------------------
 
 // Handled for the console: the break key, the break requests, stop and
@@ -127,6 +130,17 @@ void ShowBreak() {
   WriteAll(g_tty, "^C\r\n", 4);  // shown whatever the error status
 }
 
+// The screen stays silent about failures, as it always did; the operator
+// who wonders why nothing was printed finds the reason on the standard
+// error once the terminal is given back. Takes no memory: a signal handler
+// calls it. Nobody is left to tell if the standard error fails.
+void TellFailureAtEnd() {
+  if (g_failure_told) return;
+  char report[kFailureReportSize];
+  size_t size = FormatFailureReport(Printer().lines, report);
+  if (size > 0) static_cast<void>(WriteAll(STDERR_FILENO, report, size));
+}
+
 // A break request of the system ends the program at once, through the same
 // end as any other: a Ctrl-Break still pending shows its "^C" first, also
 // one whose signal waits behind this one (the lower number comes first).
@@ -135,6 +149,7 @@ void OnBreakRequest(int) {
   sigpending(&pending);
   if (g_break_pending || sigismember(&pending, SIGQUIT) == 1) ShowBreak();
   RestoreTerminal();
+  TellFailureAtEnd();
   _exit(kBreakRequestStatus);
 }
 
@@ -185,13 +200,9 @@ void OnContinue(int) {
     if (sigismember(&all, sig) == 1) signal(sig, SIG_DFL);
   }
   RestoreTerminal();
-  // Nobody is left to tell if the standard output or error fails.
+  // Nobody is left to tell if the standard output fails.
   if (size > 0) static_cast<void>(WriteAll(STDOUT_FILENO, stdout_line, size));
-  // The screen stays silent about failures, as it always did; the operator
-  // who wonders why nothing was printed finds the reason here.
-  char report[kFailureReportSize];
-  size_t report_size = FormatFailureReport(Printer().lines, report);
-  if (report_size > 0) static_cast<void>(WriteAll(STDERR_FILENO, report, report_size));
+  TellFailureAtEnd();
   _exit(status);
 }
 
@@ -372,6 +383,14 @@ uint8_t ReadKey() {
       EndWithoutTerminal();
     }
   }
+}
+
+void TellFailureAtPrompt() {
+  char report[kFailureReportSize];
+  size_t size = FormatPromptReport(isatty(STDERR_FILENO) == 1, report);
+  if (size == 0) return;
+  static_cast<void>(WriteAll(STDERR_FILENO, report, size));
+  g_failure_told = 1;
 }
 
 // ---- Program end ----------------------------------------------------------

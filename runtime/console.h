@@ -13,8 +13,9 @@
 //
 // SIGINT, SIGTERM and SIGHUP are break requests of the system: the program
 // ends at once with 255, the terminal given back, nothing more shown (but the
-// "^C" of a Ctrl-Break still pending). Any other signal that ends a process
-// gives the terminal back first and then ends it the way it always would.
+// "^C" of a Ctrl-Break still pending). Every way out that the program takes
+// itself leaves the line about the first failure on the standard error. Any other signal that ends
+// a process gives the terminal back first and then ends it the way it always would.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,12 @@ void ClearScreen();
 void ShowLine(std::string_view text);
 // Waits for one key and returns its code (see key_decoder.h).
 uint8_t ReadKey();
+
+// Says on the standard error what failed before the prompt, if anything did
+// (only the printer's open can), so that the operator who finds the screen
+// blank learns why at once and not only at the end, where it is then not
+// said again. The screen itself stays as it is.
+void TellFailureAtPrompt();
 
 // Lets Ctrl-C at the terminal raise a break request (SIGINT), so the operator
 // can stop a slow printout. At the prompt Ctrl-C is an ordinary key.

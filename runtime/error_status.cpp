@@ -1,8 +1,9 @@
 #include "runtime/error_status.h"
 
+#include <signal.h>
 #include <string.h>
 
-#include <cstdio>
+#include <atomic>
 
 namespace runtime {
 namespace {
@@ -16,6 +17,9 @@ struct Failure {
   const char* reason = nullptr;
 };
 Failure g_first;
+// Set once `g_first` is complete, so that a signal handler that reports it
+// never finds it half written.
+volatile sig_atomic_t g_first_known = 0;
 
 const char* ReasonOf(const Failure& f) {
   if (f.reason != nullptr) return f.reason;
@@ -27,6 +31,46 @@ const char* ReasonOf(const Failure& f) {
   return text != nullptr ? text : "unknown error";
 }
 
+// Builds a line in place, cutting it short where it would not fit while
+// keeping room for its line end. No stdio: a signal handler builds lines too.
+struct LineBuilder {
+  char* at;
+  char* end;
+};
+
+void Append(LineBuilder& b, const char* text) {
+  while (*text != '\0' && b.at < b.end) *b.at++ = *text++;
+}
+
+void AppendNumber(LineBuilder& b, size_t n) {
+  char digits[24];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (count > 0 && b.at < b.end) *b.at++ = digits[--count];
+}
+
+// "titlelist: NAME.ZKT could not be opened (reason)"
+LineBuilder StartLine(const Failure& f, char (&line)[kFailureReportSize]) {
+  LineBuilder b{line, line + kFailureReportSize - 2};
+  Append(b, "titlelist: ");
+  Append(b, f.subject);
+  Append(b, " could not be ");
+  Append(b, f.operation);
+  Append(b, " (");
+  Append(b, ReasonOf(f));
+  Append(b, ")");
+  return b;
+}
+
+size_t EndLine(LineBuilder& b, const char (&line)[kFailureReportSize], bool carriage_return) {
+  if (carriage_return) *b.at++ = '\r';
+  *b.at++ = '\n';
+  return static_cast<size_t>(b.at - line);
+}
+
 }  // namespace
 
 uint16_t ErrorStatus() {
@@ -35,31 +79,41 @@ uint16_t ErrorStatus() {
 
 void SetErrorStatus(uint16_t code, const char* subject, const char* operation, const char* reason) {
   g_error_status = code;
-  if (g_first.code == 0) g_first = {code, subject, operation, reason};
+  if (g_first_known) return;
+  g_first = {code, subject, operation, reason};
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_first_known = 1;
 }
 
 void ClearErrorStatus() {
+  g_first_known = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   g_error_status = 0;
   g_first = {};
 }
 
-size_t FormatFailureReport(size_t printed_lines, char (&line)[kFailureReportSize]) {
-  if (g_error_status == 0 || g_first.code == 0) return 0;
-  char printed[64];
-  if (printed_lines == 0) {
-    std::snprintf(printed, sizeof printed, "nothing was printed");
+size_t FormatFailureReport(size_t handed_lines, char (&line)[kFailureReportSize]) {
+  if (!g_first_known) return 0;
+  LineBuilder b = StartLine(g_first, line);
+  if (handed_lines == 0) {
+    Append(b, "; nothing was printed");
   } else {
-    std::snprintf(printed, sizeof printed, "%zu line%s printed before it", printed_lines,
-                  printed_lines == 1 ? " was" : "s were");
+    // A pipe or a device may not have passed them all on: what the program
+    // knows is what it handed over.
+    Append(b, "; ");
+    AppendNumber(b, handed_lines);
+    Append(b, handed_lines == 1 ? " line was" : " lines were");
+    Append(b, " handed to the printer before it");
   }
-  int n = std::snprintf(line, sizeof line,
-                        "titlelist: %s could not be %s (%s); %s. "
-                        "Run 'zkt check' in this folder for details.\n",
-                        g_first.subject, g_first.operation, ReasonOf(g_first), printed);
-  if (n < 0) return 0;
-  if (static_cast<size_t>(n) < sizeof line) return static_cast<size_t>(n);
-  line[sizeof line - 2] = '\n';  // cut short, but still a whole line
-  return sizeof line - 1;
+  Append(b, ". Run 'zkt check' in this folder for details.");
+  return EndLine(b, line, false);
+}
+
+size_t FormatPromptReport(bool raw_terminal, char (&line)[kFailureReportSize]) {
+  if (!g_first_known) return 0;
+  LineBuilder b = StartLine(g_first, line);
+  Append(b, ", so nothing can be printed. Esc ends the program.");
+  return EndLine(b, line, raw_terminal);
 }
 
 }  // namespace runtime

@@ -5,7 +5,7 @@
 // is zero: once it is set, every later write to the screen or the printer is
 // skipped while the program otherwise carries on (see text_output.h). The
 // first failure is also remembered, with what failed and how, for the one
-// line the program leaves on the standard error at its end.
+// line the program leaves on the standard error.
 #pragma once
 
 #include <cstddef>
@@ -30,11 +30,19 @@ void SetErrorStatus(uint16_t code, const char* subject, const char* operation,
 // benchmarks and fuzz targets that run several cases in one process do.
 void ClearErrorStatus();
 
-// The line the program leaves on the standard error when the status is set
-// at its end: the first failure and how many of the printed lines went out
-// before it, and where to look next. Written into `line` without taking
-// memory; returns its length, 0 while the status is clear.
+// The lines about the first failure, written into `line` without taking
+// memory or a lock (a signal handler writes them too); each returns its
+// length, 0 while the status is clear.
 inline constexpr size_t kFailureReportSize = 320;
-size_t FormatFailureReport(size_t printed_lines, char (&line)[kFailureReportSize]);
+
+// At the end: the first failure, how many lines were handed to the printer
+// before it, and where to look next.
+size_t FormatFailureReport(size_t handed_lines, char (&line)[kFailureReportSize]);
+
+// At the prompt, where a failure at start-up leaves the operator a blank
+// screen: the first failure, that nothing will be printed, and that Esc ends
+// the program. `raw_terminal` ends it with CR LF, which a terminal in raw
+// mode needs to start the next line at its left edge.
+size_t FormatPromptReport(bool raw_terminal, char (&line)[kFailureReportSize]);
 
 }  // namespace runtime

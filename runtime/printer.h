@@ -4,8 +4,15 @@
 // printer device; a named pipe can feed a spooler.
 //
 // Nothing else is accepted: no block device, no link into a missing target
-// (its target is never created), and no link that belongs to neither the
-// operator nor root in a folder that others may write to.
+// (its target is never created), no link that belongs to neither the
+// operator nor root in a folder that others may write to, and, in a sticky
+// folder that anyone may write to, no file or pipe that belongs to neither
+// the operator nor the folder's owner.
+//
+// What is decided and what is opened are the same file: the entry is pinned
+// first, judged from what was pinned, and then exactly that is opened (the
+// pinned link's own target, or the pinned file itself), so that nobody who
+// may write to the folder can swap the name in between.
 #pragma once
 
 #include <sys/stat.h>
@@ -23,9 +30,17 @@ void OpenPrinter();
 
 // Opens `name` for the printout as described above: the descriptor, or the
 // negated errno of the failure (ENODEV for a file of the wrong kind, EACCES
-// for an untrusted link, with `*reason` set to say so in words). Never
-// blocks.
+// for an entry the folder's rules refuse, EAGAIN for one that was replaced
+// while it was opened), with `*reason` set where the errno's text alone would
+// mislead. Never blocks.
 int OpenPrinterDevice(const char* name, const char** reason = nullptr);
+
+// Why an entry that the system would let us open is refused all the same.
+enum class Distrust {
+  kNone,
+  kForeignLink,   // someone else's link, in a folder others may write to
+  kForeignEntry,  // someone else's file or pipe, in a sticky folder anyone may write to
+};
 
 // What OpenPrinterDevice(name) would come to, found out with the same
 // decisions but without opening, creating or changing anything, so that a
@@ -41,10 +56,10 @@ enum class PrinterOutcome {
 
 struct PrinterForecast {
   PrinterOutcome outcome = PrinterOutcome::kRefused;
-  int error = 0;                // kRefused: the errno of the failure
-  bool untrusted_link = false;  // refused as a link that is not followed
-  struct stat entry {};         // the name itself; st_mode 0 when there is none
-  struct stat target {};        // what the name leads to; st_mode 0 when nothing
+  int error = 0;                        // kRefused: the errno of the failure
+  Distrust distrust = Distrust::kNone;  // refused by the folder's rules
+  struct stat entry {};                 // the name itself; st_mode 0 when there is none
+  struct stat target {};                // what the name leads to; st_mode 0 when nothing
 };
 
 PrinterForecast ForecastPrinter(const char* name);

@@ -9,8 +9,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -51,6 +54,15 @@ bool ForeignLink(const TempDir& dir, const fs::path& target, mode_t folder_mode)
   if (geteuid() != 0) return false;
   fs::create_symlink(target, "LPT1");
   return lchown("LPT1", 4242, 4242) == 0 && chmod(dir.path.c_str(), folder_mode) == 0;
+}
+
+// LPT1 owned by `owner` and the folder by `folder_owner`, in a folder of
+// `folder_mode`. Giving files away takes root.
+bool Owned(const TempDir& dir, uid_t owner, uid_t folder_owner, mode_t folder_mode) {
+  if (geteuid() != 0) return false;
+  return lchown("LPT1", owner, owner) == 0 &&
+         chown(dir.path.c_str(), folder_owner, folder_owner) == 0 &&
+         chmod(dir.path.c_str(), folder_mode) == 0 && chmod("LPT1", 0666) == 0;
 }
 
 class ForecastTest : public testing::TestWithParam<ForecastCase> {
@@ -175,8 +187,84 @@ INSTANTIATE_TEST_SUITE_P(
                      PrinterOutcome::kRefused},
         ForecastCase{"someone_elses_link_in_a_folder_only_we_write",
                      [](const TempDir& d) { return ForeignLink(d, "/dev/null", 0755); },
+                     PrinterOutcome::kOpened},
+        ForecastCase{"someone_elses_file_in_a_sticky_shared_folder",
+                     [](const TempDir& d) {
+                       test_support::WriteFile("LPT1", "");
+                       return Owned(d, 4242, 0, 01777);
+                     },
+                     PrinterOutcome::kRefused},
+        ForecastCase{
+            "someone_elses_pipe_in_a_sticky_shared_folder",
+            [](const TempDir& d) { return mkfifo("LPT1", 0666) == 0 && Owned(d, 4242, 0, 01777); },
+            PrinterOutcome::kRefused},
+        ForecastCase{"the_folder_owners_file_in_a_sticky_shared_folder",
+                     [](const TempDir& d) {
+                       test_support::WriteFile("LPT1", "");
+                       return Owned(d, 4242, 4242, 01777);
+                     },
+                     PrinterOutcome::kOpened},
+        ForecastCase{"someone_elses_file_in_a_sticky_folder_only_a_group_writes",
+                     [](const TempDir& d) {
+                       test_support::WriteFile("LPT1", "");
+                       return Owned(d, 4242, 0, 01775);
+                     },
                      PrinterOutcome::kOpened}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Someone who may write to the folder swaps LPT1, in a tight loop, between
+// the operator's own link to a plain file and a link of their own into a
+// folder only the operator may enter. However the opens and the swaps fall,
+// nothing the program opens may be the protected file: the decision about a
+// link and the open of its target must concern the same link.
+TEST(PrinterRace, ASwappedNameNeverLeadsTheOpenWhereTheDecisionDidNotLook) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user takes root";
+  TempDir dir;
+  const fs::path shared = dir.path / "shared";
+  const fs::path secret = dir.path / "secret";
+  fs::create_directory(shared);
+  fs::create_directory(secret);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(secret.c_str(), 0700), 0);
+  test_support::WriteFile(secret / "file", "");
+  test_support::WriteFile(shared / "printout", "");
+  fs::create_symlink("printout", shared / "LPT1");
+  fs::create_symlink(secret / "file", shared / "planted");
+  ASSERT_EQ(lchown((shared / "planted").c_str(), 4242, 4242), 0);
+
+  // The program opens LPT1 in the folder it was started in.
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(shared);
+  pid_t swapper = fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    // Ends by itself should the test be gone.
+    for (long i = 0; i < 50'000'000 && getppid() != 1; ++i) {
+      renameat2(AT_FDCWD, kPrinterName, AT_FDCWD, "planted", RENAME_EXCHANGE);
+    }
+    _exit(0);
+  }
+  int opened = 0, refused = 0;
+  for (int attempt = 0; attempt < 20'000; ++attempt) {
+    int fd = OpenPrinterDevice(kPrinterName);
+    if (fd < 0) {
+      ++refused;
+      continue;
+    }
+    ++opened;
+    EXPECT_EQ(write(fd, "x", 1), 1);
+    close(fd);
+  }
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  fs::current_path(old_cwd);
+
+  EXPECT_EQ(fs::file_size(secret / "file"), 0u) << "the printout went into the protected file";
+  // Both links stood at the name while the program looked: the race ran.
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(fs::file_size(shared / "printout"), static_cast<uintmax_t>(opened));
+}
 
 }  // namespace
 }  // namespace runtime

@@ -154,6 +154,33 @@ static int OpenWith(const char* next_name, const char* path, int flags, va_list 
   return AfterOpen(path, next(path, flags, mode));
 }
 
+// The printer is opened relative to its folder, after its name was pinned
+// with O_PATH; only the open that gives a descriptor to write counts.
+static int OpenAtWith(const char* next_name, int dir, const char* path, int flags, va_list args) {
+  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+  const bool printer = IsPrinter(path) && (flags & O_PATH) == 0;
+  if (printer) HoldPrinterOpen();
+  auto next = Next<int (*)(int, const char*, int, ...)>(next_name);
+  int fd = next(dir, path, flags, mode);
+  return printer ? AfterOpen(path, fd) : fd;
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  int fd = OpenAtWith("openat", dir, path, flags, args);
+  va_end(args);
+  return fd;
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  int fd = OpenAtWith("openat64", dir, path, flags, args);
+  va_end(args);
+  return fd;
+}
+
 int open(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);

@@ -225,15 +225,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The one line left on the standard error when something failed: the first
-// failure, and how much was printed before it. The screen, the printer and
-// the exit status are as they always were.
+// failure, and how much was handed to the printer before it; or, for a
+// printer that could not be opened, said at the prompt already and not
+// again. The screen, the printer and the exit status are as they always were.
 struct Report {
   const char* name;
   std::function<bool(const TempDir&)> make;  // spoils the example data; false: cannot here
   std::vector<std::string> env;              // faults to inject
   std::string first_failure;                 // "" for a run that went well
-  std::string printed;
+  std::string printed;                       // "": told at the prompt
 };
+
+std::string EndReport(const std::string& first_failure, const std::string& printed) {
+  return "titlelist: " + first_failure + "; " + printed +
+         ". Run 'zkt check' in this folder for details.\n";
+}
+
+// The standard error is a file here, so the line ends as lines do in files.
+std::string PromptReport(const std::string& first_failure) {
+  return "titlelist: " + first_failure + ", so nothing can be printed. Esc ends the program.\n";
+}
 
 void PrintTo(const Report& r, std::ostream* os) {
   *os << r.name;
@@ -255,9 +266,10 @@ TEST_P(FailureReportTest, NamesTheFirstFailureOnTheStandardError) {
   EXPECT_EQ(e.out, "");
   if (r.first_failure.empty()) {
     EXPECT_EQ(e.err, "");
+  } else if (r.printed.empty()) {
+    EXPECT_EQ(e.err, PromptReport(r.first_failure));
   } else {
-    EXPECT_EQ(e.err, "titlelist: " + r.first_failure + "; " + r.printed +
-                         ". Run 'zkt check' in this folder for details.\n");
+    EXPECT_EQ(e.err, EndReport(r.first_failure, r.printed));
   }
 }
 
@@ -282,16 +294,33 @@ INSTANTIATE_TEST_SUITE_P(
                {},
                "KENNUNG.ZKT could not be opened (Is a directory)",
                "nothing was printed"},
+        Report{"brs_a_link_to_a_device",
+               [](const TempDir& d) {
+                 std::filesystem::remove(d / "BRS.ZKT");
+                 std::filesystem::create_symlink("/dev/zero", d / "BRS.ZKT");
+                 return true;
+               },
+               {},
+               "BRS.ZKT could not be opened (it is a character device, not a file)",
+               "nothing was printed"},
         Report{"lpt1_a_folder",
                [](const TempDir& d) { return std::filesystem::create_directory(d / "LPT1"); },
                {},
                "LPT1 could not be opened (Is a directory)",
-               "nothing was printed"},
+               ""},
         Report{"lpt1_a_named_pipe_without_reader",
                [](const TempDir& d) { return mkfifo((d / "LPT1").c_str(), 0644) == 0; },
                {},
-               "LPT1 could not be opened (No such device or address)",
-               "nothing was printed"},
+               "LPT1 could not be opened (no program reads the named pipe)",
+               ""},
+        Report{"lpt1_a_link_to_a_named_pipe_without_reader",
+               [](const TempDir& d) {
+                 std::filesystem::create_symlink("pipe", d / "LPT1");
+                 return mkfifo((d / "pipe").c_str(), 0644) == 0;
+               },
+               {},
+               "LPT1 could not be opened (no program reads the named pipe)",
+               ""},
         Report{"lpt1_full",
                [](const TempDir& d) {
                  std::filesystem::create_symlink("/dev/full", d / "LPT1");
@@ -311,13 +340,56 @@ INSTANTIATE_TEST_SUITE_P(
                {},
                "LPT1 could not be opened (it is neither a file, a named pipe nor a character "
                "device)",
-               "nothing was printed"},
+               ""},
         Report{"third_printer_write_fails",
                kNoChange,
                {std::string(fault_inject::kPrinterWrite) + "=3"},
                "LPT1 could not be written (Input/output error)",
-               "2 lines were printed before it"}),
+               "2 lines were handed to the printer before it"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The operator who finds the screen blank is told why while the program
+// waits, on the terminal, in a line that starts at the left edge in raw
+// mode; the screen's own bytes are the cleared screen alone, and the end
+// does not say it again.
+TEST(PrinterOpen, AFailedOpenIsToldAtThePromptAndNotAgain) {
+  TempDir dir;
+  test_support::CopyExamples(dir.path);
+  ASSERT_EQ(mkfifo((dir / "LPT1").c_str(), 0600), 0);
+  Options options;
+  options.cwd = dir.path.string();
+  options.stderr_on_terminal = true;
+  PtyRun run;
+  Start(run, TitlelistPath(), options);
+  const std::string told =
+      "titlelist: LPT1 could not be opened (no program reads the named pipe), so nothing can be "
+      "printed. Esc ends the program.\r\n";
+  ASSERT_TRUE(WaitForScreen(run, told)) << run.screen;
+  EXPECT_EQ(run.screen, std::string(kClearScreen) + told);
+  EXPECT_TRUE(Running(run)) << "it must wait for a key";
+  Type(run, "\x1b");
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, std::string(kClearScreen) + told);
+}
+
+// A break request that ends the program before the prompt could tell the
+// failure leaves the line all the same: here the printer's open has failed
+// and the signal comes as raw mode is put on.
+TEST(PrinterOpen, ABreakRequestStillLeavesTheReport) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "LPT1");
+    Options options;
+    options.inject_faults = true;
+    options.env = {std::string(fault_inject::kSignalAfterTcsetattr) + "=1:" + std::to_string(sig)};
+    Ended e = RunToEnd(dir, options, "");
+    EXPECT_EQ(e.status, 255) << strsignal(sig);
+    EXPECT_EQ(e.err, EndReport("LPT1 could not be opened (Is a directory)", "nothing was printed"))
+        << strsignal(sig);
+    EXPECT_TRUE(e.gave_back) << strsignal(sig);
+  }
+}
 
 TEST(PrinterOpen, ABreakRequestWhileTheOpenTakesItsTimeEndsWith255) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {

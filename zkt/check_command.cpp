@@ -121,12 +121,16 @@ std::string DescribePrinter(const runtime::PrinterForecast& f) {
     }
     return "not there, and it cannot be created" + why + cannot;
   }
+  if (f.distrust == runtime::Distrust::kForeignEntry) {
+    return std::string(S_ISFIFO(f.entry.st_mode) ? "a named pipe" : "a file") +
+           " owned by someone else in a sticky folder that anyone may write to" + cannot;
+  }
   std::string link;
   if (S_ISLNK(f.entry.st_mode)) {
     char target[PATH_MAX];
     ssize_t n = readlink(runtime::kPrinterName, target, sizeof target - 1);
     link = "a link to " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0) + ", ";
-    if (f.untrusted_link) {
+    if (f.distrust == runtime::Distrust::kForeignLink) {
       return link + "owned by neither you nor root in a folder that others may write to" + cannot;
     }
     if (f.target.st_mode == 0) {
