@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,18 @@ volatile sig_atomic_t g_break_pending = 0;
 
 // The first failure was told at the prompt already; the end does not repeat it.
 volatile sig_atomic_t g_failure_told = 0;
+
+// The lines shown since the start, to show them again when the program comes
+// back from a stop, whose shell has written over the screen meanwhile. The
+// program shows at most nine; the screen holds 25.
+constexpr size_t kShownLinesKept = 24;
+struct ShownLine {
+  char text[255];
+  uint8_t size;
+};
+ShownLine g_shown[kShownLinesKept];
+size_t g_shown_count = 0;
+volatile sig_atomic_t g_show_again = 0;  // set when continued after a stop
 
 // ---- Signals --------------------------------------------------------------
 
@@ -173,8 +186,12 @@ void OnStop(int) {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the stop happens here
   // Continued, or the stop was discarded (a process group that no shell
   // watches over is never stopped by it): either way the program goes on,
-  // in raw mode again.
+  // in raw mode again. A continue, still held back by this handler's mask,
+  // means the shell had the terminal: the screen is shown again.
   sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigset_t pending;
+  sigpending(&pending);
+  if (sigismember(&pending, SIGCONT) == 1) g_show_again = 1;
   InstallHandler(SIGTSTP, OnStop);
   if (g_raw) ApplySettings(g_active);
   errno = saved_errno;
@@ -303,7 +320,9 @@ void SetUpConsole() {
   g_active.c_lflag |= ISIG | NOFLSH;
   g_active.c_cflag |= CS8;
   g_active.c_cc[VINTR] = _POSIX_VDISABLE;
-  g_active.c_cc[VSUSP] = _POSIX_VDISABLE;
+  // The terminal's own suspend key (Ctrl-Z, as a rule) suspends the program,
+  // as everywhere else on the system.
+  g_active.c_cc[VSUSP] = g_saved.c_cc[VSUSP];
   g_active.c_cc[VQUIT] = kCtrlBackslash;
   g_active.c_cc[VMIN] = 1;
   g_active.c_cc[VTIME] = 0;
@@ -323,9 +342,36 @@ void ClearScreen() {
   WriteAll(g_tty, kClear, sizeof kClear - 1);
 }
 
+namespace {
+
+// After a stop, once the program has the terminal again: the screen as it
+// was, and the failure told at the prompt, if it was. In the background it
+// waits for the foreground, where the continue that brings it there wakes
+// the key read.
+void ShowScreenAgainIfContinued() {
+  if (!g_show_again || tcgetpgrp(g_tty) != getpgrp()) return;
+  g_show_again = 0;
+  ClearScreen();
+  for (size_t i = 0; i < g_shown_count; ++i) {
+    ShowAgain(g_screen, std::string_view(g_shown[i].text, g_shown[i].size));
+  }
+  if (g_failure_told) TellFailureAtPrompt();
+}
+
+}  // namespace
+
 void ShowLine(std::string_view text) {
+  ShowScreenAgainIfContinued();
   WriteChars(g_screen, text);
-  if (EndLine(g_screen)) ActOnBreakIfPending();
+  if (!EndLine(g_screen)) return;
+  if (g_shown_count == kShownLinesKept) {
+    std::memmove(g_shown, g_shown + 1, sizeof g_shown - sizeof g_shown[0]);
+    --g_shown_count;
+  }
+  ShownLine& kept = g_shown[g_shown_count++];
+  kept.size = static_cast<uint8_t>(std::min(text.size(), sizeof kept.text));
+  std::memcpy(kept.text, text.data(), kept.size);
+  ActOnBreakIfPending();
 }
 
 uint8_t ReadKey() {
@@ -333,6 +379,7 @@ uint8_t ReadKey() {
   // often a signal interrupts the wait.
   long long escape_deadline = -1;
   for (;;) {
+    ShowScreenAgainIfContinued();
     if (HasKeyCode(g_keys)) {
       uint8_t code = TakeKeyCode(g_keys);
       ActOnBreakIfPending();
@@ -396,6 +443,7 @@ void TellFailureAtPrompt() {
 // ---- Program end ----------------------------------------------------------
 
 void EndProgram(int status, std::string_view stdout_line) {
+  ShowScreenAgainIfContinued();
   FlushTextOutput(g_screen);
   ActOnBreakIfPending();
   ExitProgram(status, stdout_line.data(), stdout_line.size());

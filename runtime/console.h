@@ -11,6 +11,10 @@
 // at once), just after the next line shown on the screen, or at program end:
 // typed-ahead keys are dropped, "^C" is shown and the program ends with 255.
 //
+// The terminal's suspend key stops the program as a stop signal does;
+// continued in the foreground, it shows the lines shown so far again, since
+// the shell has written over the screen meanwhile.
+//
 // SIGINT, SIGTERM and SIGHUP are break requests of the system: the program
 // ends at once with 255, the terminal given back, nothing more shown (but the
 // "^C" of a Ctrl-Break still pending). Every way out that the program takes

@@ -32,6 +32,8 @@ int WriteAll(int fd, const void* data, size_t size) {
 
 namespace {
 
+constexpr uint8_t kLineEnd[] = {0x0D, 0x0A};
+
 // Returns false when the hand-over failed.
 bool HandOver(TextOutput& out) {
   size_t size = out.used;
@@ -95,10 +97,15 @@ void WriteChars(TextOutput& out, std::string_view chars) {
 
 bool EndLine(TextOutput& out) {
   if (ErrorStatus() != 0) return false;
-  static constexpr uint8_t kLineEnd[] = {0x0D, 0x0A};
   Put(out, kLineEnd, sizeof kLineEnd);
   if (HandOver(out) && ErrorStatus() == 0) ++out.lines;
   return true;
+}
+
+void ShowAgain(TextOutput& out, std::string_view chars) {
+  Put(out, reinterpret_cast<const uint8_t*>(chars.data()), chars.size());
+  Put(out, kLineEnd, sizeof kLineEnd);
+  HandOver(out);
 }
 
 void FlushTextOutput(TextOutput& out) {

@@ -43,6 +43,10 @@ void WriteChars(TextOutput& out, std::string_view chars);
 // Writes CR LF and hands the buffer over. Returns false when the error status
 // made it do nothing.
 bool EndLine(TextOutput& out);
+// Writes `chars` and CR LF, and hands them over, whatever the error status:
+// for lines shown before, shown again on a screen that was written over.
+// They count as no new line.
+void ShowAgain(TextOutput& out, std::string_view chars);
 // Hands over whatever the buffer holds (when the output is closed).
 void FlushTextOutput(TextOutput& out);
 

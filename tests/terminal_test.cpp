@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <regex>
 #include <thread>
 
+#include "tests/list_fixture.h"
 #include "tests/pty_harness.h"
 #include "tests/test_support.h"
 
@@ -343,6 +345,71 @@ TEST(Suspend, StoppedProgramGivesTheTerminalBackAndTakesItAgainInTheForeground) 
   ASSERT_TRUE(s.AtShellPrompt());
   EXPECT_EQ(s.StatusTold(), "0");
   EXPECT_TRUE(SameSettings(Settings(s.run), s.run.initial));
+}
+
+// Ctrl-Z, pressed by habit, suspends the program like any other; back in the
+// foreground it shows its screen again over what the shell wrote, and waits
+// as before: the Enter that ended "fg" prints nothing.
+TEST(Suspend, CtrlZAtThePromptSuspendsAndFgShowsTheScreenAgain) {
+  ShellSession s;
+  ASSERT_TRUE(s.StartProgram()) << s.run.screen;
+  s.run.screen.clear();
+  Type(s.run, "\x1a");
+  ASSERT_TRUE(StateBecomes(s.program, [](char c) { return c == 'T'; })) << "it never stopped";
+  ASSERT_TRUE(s.AtShellPrompt());
+  EXPECT_TRUE(SameSettings(Settings(s.run), s.run.initial));
+  s.run.screen.clear();
+  Type(s.run, "fg\r");
+  ASSERT_TRUE(WaitForScreen(s.run, StartScreenBytes())) << s.run.screen;
+  Settle(s.run);
+  EXPECT_EQ(ProcessState(s.program), 'S') << "it must wait for a key";
+  EXPECT_TRUE(s.run.screen.ends_with(StartScreenBytes())) << s.run.screen;
+  Type(s.run, "\x1b");
+  ASSERT_TRUE(s.AtShellPrompt());
+  EXPECT_EQ(s.StatusTold(), "0");
+  EXPECT_EQ(test_support::ReadFile(s.dir / "LPT1"), "") << "nothing may be printed";
+}
+
+// Suspended while the printer holds the printout up: back in the foreground
+// the program shows the start screen and the lines of the run again, and
+// finishes the printout whole.
+TEST(Suspend, CtrlZDuringTheRunShowsTheRunsLinesAgain) {
+  ShellSession s;
+  test_support::CopyExamples(s.dir.path);
+  ASSERT_EQ(mkfifo((s.dir / "LPT1").c_str(), 0600), 0);
+  // A reader that takes nothing until the program is continued: the
+  // printout, larger than the pipe holds, stops the run in its writes.
+  int reader = open((s.dir / "LPT1").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(s.StartProgram()) << s.run.screen;
+  Type(s.run, "\r");
+  ASSERT_TRUE(WaitForScreen(s.run, list_fixture::kPrintingLine));
+  s.run.screen.clear();
+  Type(s.run, "\x1a");
+  ASSERT_TRUE(StateBecomes(s.program, [](char c) { return c == 'T'; })) << "it never stopped";
+  ASSERT_TRUE(s.AtShellPrompt());
+  s.run.screen.clear();
+  Type(s.run, "fg\r");
+  ASSERT_TRUE(StateBecomes(s.program, [](char c) { return c != 'T'; }));
+  std::string printout;
+  char buffer[65536];
+  for (int i = 0; i < 1000 && ProcessState(s.program) != 0 && ProcessState(s.program) != 'Z'; ++i) {
+    pollfd ready{reader, POLLIN, 0};
+    if (poll(&ready, 1, 10) > 0) {
+      ssize_t n = read(reader, buffer, sizeof buffer);
+      if (n > 0) printout.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) {
+    printout.append(buffer, static_cast<size_t>(n));
+  }
+  close(reader);
+  ASSERT_TRUE(s.AtShellPrompt());
+  EXPECT_EQ(printout, test_support::ReadFile(test_support::ExamplesDir() / "expected-printout"));
+  const std::string again =
+      StartScreenBytes() + list_fixture::kLoadingLines + list_fixture::kPrintingLine;
+  EXPECT_NE(s.run.screen.find(again), std::string::npos) << s.run.screen;
+  EXPECT_EQ(s.StatusTold(), "0");
 }
 
 TEST(Suspend, ProgramContinuedInTheBackgroundEndsOnABreakRequest) {
