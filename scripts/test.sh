@@ -36,4 +36,24 @@ esac
 scripts/deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
-ctest --preset "$preset" -j "$(nproc)"
+
+# The whole output of the tests goes into a log; the terminal gets a line of
+# progress now and then, every failure with its output, and the summary.
+log=build/$preset/ctest.log
+echo "test.sh: running the tests; their whole output is in $log"
+set +e
+ctest --preset "$preset" -j "$(nproc)" 2>&1 | tee "$log" | awk '
+  /^ *[0-9]+\/[0-9]+ Test +#/ {
+    done++
+    failing = $0 ~ /\*\*\*(Failed|Exception|Timeout|Not Run)/
+    if (failing) { sub(/  # GetParam\(\) = [^.]*/, ""); print; next }
+    if (done % 50 == 0) printf "  %d tests done\n", done
+    next
+  }
+  /^ *Start +[0-9]+:/ { failing = 0; next }
+  /^[0-9]+% tests passed/ { summary = 1 }
+  failing || summary { print }
+'
+status=${PIPESTATUS[0]}
+set -e
+exit "$status"
