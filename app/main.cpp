@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/list_run.h"
 #include "app/start_screen.h"
-#include "listing/title_list.h"
 #include "runtime/console.h"
 #include "runtime/runtime.h"
 
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   runtime::TellFailureAtPrompt();
   if (app::WaitForDecision() == app::kEnterKey) {
     runtime::EnableInterruptKey();
-    listing::PrintTitleList();
+    app::RunTitleList();
   }
   runtime::EndProgram(0);
 }

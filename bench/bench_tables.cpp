@@ -8,6 +8,7 @@
 
 #include "listing/title_list.h"
 #include "runtime/block_file.h"
+#include "tests/plain_join.h"
 
 namespace bench_tables {
 namespace {
@@ -83,9 +84,9 @@ uint64_t CountComparisons(const Tables& t) {
   tables::ReferenceTables refs = copy.refs();
   uint64_t comparisons = 0;
   for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
-    listing::TitleMatch m = listing::JoinTitle(refs, title);
-    for (uint16_t found : {m.valoren, m.kennung, m.brs}) {
-      comparisons += found != 0 ? found : listing::kScanLimit;
+    listing::TitleMatch m = plain_join::PlainJoin(refs, title);
+    for (size_t table : {tables::kValoren, tables::kKennung, tables::kBrs}) {
+      comparisons += m.record[table] != 0 ? m.record[table] : listing::kScanLimit;
     }
   }
   return comparisons;

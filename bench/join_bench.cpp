@@ -1,12 +1,12 @@
 // The join on full tables: one list run's lookups for all 1360 titles, by the
-// plain search of each title (JoinTitle) and by the block join of eight
-// titles at a time (JoinTitles), which must find the same records faster.
+// plain search of each title (tests/plain_join.h) and by the key index of the
+// list run (JoinTitles), which must find the same records faster.
 //
 // Besides the time, each case reports the key comparisons the plain search
 // makes in a run and "cycles_per_cmp": the CPU time of the run (the
 // thread's, not the wall time, which a busy machine stretches) divided by
 // those comparisons, in cycles of the processor's nominal clock as the
-// benchmark library reads it. The block join is charged with the same count,
+// benchmark library reads it. The index join is charged with the same count,
 // so its figure compares directly with the plain one. With
 // --benchmark_repetitions every case also reports the min and max of the
 // repetitions besides their mean, median and spread.
@@ -20,6 +20,7 @@
 #include "bench_tables.h"
 #include "listing/title_list.h"
 #include "min_max.h"
+#include "tests/plain_join.h"
 
 namespace {
 
@@ -28,18 +29,16 @@ using bench_tables::Tables;
 unsigned PlainJoin(const tables::ReferenceTables& refs) {
   unsigned complete = 0;
   for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
-    complete += listing::JoinTitle(refs, title).complete();
+    complete += plain_join::PlainJoin(refs, title).complete();
   }
   return complete;
 }
 
-unsigned BlockJoin(const tables::ReferenceTables& refs) {
+unsigned IndexJoin(const tables::ReferenceTables& refs) {
+  listing::TitleMatch matches[listing::kScanLimit];
+  listing::JoinTitles(refs, matches);
   unsigned complete = 0;
-  for (uint16_t first = 1; first <= listing::kScanLimit; first += listing::kBlockTitles) {
-    listing::TitleMatch matches[listing::kBlockTitles];
-    listing::JoinTitles(refs, first, listing::kBlockTitles, matches);
-    for (const listing::TitleMatch& m : matches) complete += m.complete();
-  }
+  for (const listing::TitleMatch& m : matches) complete += m.complete();
   return complete;
 }
 
@@ -92,11 +91,11 @@ void RegisterExamples(const char* name, Join join) {
 
 const int kRegistered = [] {
   Register("BM_JoinWorstCase", bench_tables::Case::kWorst, PlainJoin);
-  Register("BM_BlockJoinWorstCase", bench_tables::Case::kWorst, BlockJoin);
+  Register("BM_IndexJoinWorstCase", bench_tables::Case::kWorst, IndexJoin);
   Register("BM_JoinTypical", bench_tables::Case::kTypical, PlainJoin);
-  Register("BM_BlockJoinTypical", bench_tables::Case::kTypical, BlockJoin);
+  Register("BM_IndexJoinTypical", bench_tables::Case::kTypical, IndexJoin);
   RegisterExamples("BM_JoinExampleData", PlainJoin);
-  RegisterExamples("BM_BlockJoinExampleData", BlockJoin);
+  RegisterExamples("BM_IndexJoinExampleData", IndexJoin);
   return 0;
 }();
 

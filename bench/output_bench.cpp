@@ -99,8 +99,8 @@ BENCHMARK(BM_LoadFourFiles)
     ->ComputeStatistics("max", bench_min_max::Max);
 
 // The list run's walk and printing on the example data: each run opens a new
-// LPT1 as the printer does (created, appended to), walks the titles
-// (NextTitleLine, with its block join) and prints each line part by part
+// LPT1 as the printer does (created, appended to), joins the titles
+// (PrintTitleList, with its key index) and prints each line part by part
 // into the 128-byte buffer, handed over once per line. The previous run's
 // file is removed with the clock stopped.
 void BM_PrintExampleLines(benchmark::State& state) {
@@ -124,9 +124,7 @@ void BM_PrintExampleLines(benchmark::State& state) {
       state.SkipWithError("LPT1 could not be created");
       break;
     }
-    for (listing::TitleLine line; listing::NextTitleLine(refs, line);) {
-      listing::PrintTitleLine(printer, refs, line.number, line.title, line.match);
-    }
+    listing::PrintTitleList(printer, refs);
     close(printer.fd);
   }
   if (runtime::ErrorStatus() != 0) state.SkipWithError("a hand-over failed");

@@ -6,15 +6,13 @@
 //
 // - a load of a regular file never fails; the table holds the file's whole
 //   128-byte blocks, as many as fit, and zeros after them;
-// - the walk of the list run stops at exactly the titles whose three lookups
-//   all find a record, numbered 1, 2, 3 and so on, and each lookup finds the
-//   lowest of records 1 to 1360 with the title's key (checked against a table
-//   of first occurrences built here);
-// - for every title, whether it gets a line or not, the block join of eight
-//   titles at a time (JoinTitles) gives that first occurrence too;
+// - the join of all 1360 titles (JoinTitles) finds for each lookup the lowest
+//   of records 1 to 1360 with the title's key (checked against a table of
+//   first occurrences built here on its own), and the title itself as its
+//   NAME record;
 // - for three blocks of eight titles (the first, the last, and one the
 //   input's length picks), the plain linear search of each lookup
-//   (JoinTitle) and the portable block search give it as well;
+//   (tests/plain_join.h) finds the same records;
 // - every printed line among the first and the last 16 of the list has its
 //   shape: SI, the line number right-aligned in four places, then the four
 //   texts, each exactly its length byte's count of bytes, separated by
@@ -22,16 +20,15 @@
 // - those lines and their CR LF reach the device whole by the line end, in
 //   one piece up to 128 bytes and otherwise in pieces of 128 and a rest.
 //
-// An input's time goes where the program's does: the load, the block join
-// and the walk. The plain and the portable search each cost as much as all
-// of that together, and each printed line a system call, so running them for
-// every title made the fuzzer ten times slower while finding nothing the
-// samples above do not: neither depends on where a title stands in the list,
-// only on its keys and texts, and the printer's buffer is empty again after
-// every line end (checked after each printed line). The rest is kept small
-// too: the reference files live in memory (reached by name, so the load opens
-// them as it opens any file), the buffers and tables are made once, and the
-// printer's pieces are taken from the device a few dozen lines at a time.
+// An input's time goes where the program's does: the load, the join and
+// the printed lines. The plain search costs far more than all of that
+// together, and each printed line a system call, so both are sampled: neither
+// depends on where a title stands in the list, only on its keys and texts,
+// and the printer's buffer is empty again after every line end (checked
+// after each printed line). The rest is kept small too: the reference files
+// live in memory (reached by name, so the load opens them as it opens any
+// file), the buffers and tables are made once, and the printer's pieces are
+// taken from the device a few dozen lines at a time.
 //
 // Input, for each file in load order (missing input reads as zeros):
 //   2 bytes   the file size, little-endian, modulo (table size + 300)
@@ -57,6 +54,7 @@
 #include "runtime/error_status.h"
 #include "runtime/text_output.h"
 #include "tables/reference_tables.h"
+#include "tests/plain_join.h"
 
 namespace {
 
@@ -126,39 +124,15 @@ struct FirstRecords {
   }
 };
 
-// The block join of titles `first` to `first` + 7 against the first
-// occurrences of their keys; with `all_searches`, the plain and the portable
-// search as well.
-void CheckBlock(const tables::ReferenceTables& t, uint16_t first,
-                const FirstRecords (&first_records)[3], bool all_searches) {
-  listing::TitleMatch block[listing::kBlockTitles];
-  listing::JoinTitles(t, first, listing::kBlockTitles, block);
-  uint16_t keys[listing::kBlockTitles];
-  for (size_t i = 0; i < listing::kBlockTitles; ++i) {
-    keys[i] = listing::TitleKey(t, static_cast<uint16_t>(first + i));
-    const uint16_t block_found[3] = {block[i].valoren, block[i].kennung, block[i].brs};
-    for (size_t j = 0; j < 3; ++j) {
-      fuzz::Check(block_found[j] == first_records[j].by_key[keys[i]],
-                  "the block join did not find the first record with the key");
-    }
-  }
-  if (!all_searches) return;
-
-  uint16_t portable[3][listing::kBlockTitles];
-  listing::FindKeysPortable(t[tables::kValoren], tables::kValorenSpec, keys, listing::kBlockTitles,
-                            portable[0]);
-  listing::FindKeysPortable(t[tables::kKennung], tables::kKennungSpec, keys, listing::kBlockTitles,
-                            portable[1]);
-  listing::FindKeysPortable(t[tables::kBrs], tables::kBrsSpec, keys, listing::kBlockTitles,
-                            portable[2]);
-  for (size_t i = 0; i < listing::kBlockTitles; ++i) {
-    const listing::TitleMatch plain = listing::JoinTitle(t, static_cast<uint16_t>(first + i));
-    const uint16_t plain_found[3] = {plain.valoren, plain.kennung, plain.brs};
-    for (size_t j = 0; j < 3; ++j) {
-      fuzz::Check(plain_found[j] == first_records[j].by_key[keys[i]],
+// The plain search of titles `first` to `first` + 7 against the first
+// occurrences of their keys.
+void CheckPlainSearch(const tables::ReferenceTables& t, uint16_t first,
+                      const listing::TitleMatch (&matches)[listing::kScanLimit]) {
+  for (uint16_t title = first; title < first + 8; ++title) {
+    const listing::TitleMatch plain = plain_join::PlainJoin(t, title);
+    for (size_t table = 0; table < tables::kTableCount; ++table) {
+      fuzz::Check(plain.record[table] == matches[title - 1].record[table],
                   "the plain search did not find the first record with the key");
-      fuzz::Check(portable[j][i] == plain_found[j],
-                  "the portable block search differs from the plain search");
     }
   }
 }
@@ -168,8 +142,9 @@ struct Fixture {
   std::string images[tables::kTableCount];      // what each file holds for this input
   tables::ReferenceTables loaded = {};
   fuzz::PrinterCapture printer;
-  FirstRecords first[3];                             // VALOREN, KENNUNG, BRS
+  FirstRecords first[tables::kTableCount];           // by load order; NAME's unused
   listing::TitleMatch matches[listing::kScanLimit];  // each title's, by the first occurrences
+  listing::TitleMatch joined[listing::kScanLimit];   // each title's, by the join
   std::string expected_line;
 
   Fixture() {
@@ -183,30 +158,28 @@ struct Fixture {
   }
 };
 
-void AppendText(std::string& line, const uint8_t* table, const TableSpec& spec, uint16_t n) {
-  const uint8_t* record = tables::RecordAt(table, spec.record_size(), n);
+void AppendText(std::string& line, const tables::ReferenceTables& t, size_t table, uint16_t n) {
+  const TableSpec& spec = *tables::kLoadOrder[table];
+  const uint8_t* record = tables::RecordAt(t[table], spec.record_size(), n);
   line.append(reinterpret_cast<const char*>(record + 1), record[0]);
 }
 
-bool WithinCapacity(const uint8_t* table, const TableSpec& spec, uint16_t n) {
-  return tables::RecordAt(table, spec.record_size(), n)[0] <= spec.capacity;
+bool WithinCapacity(const tables::ReferenceTables& t, size_t table, uint16_t n) {
+  const TableSpec& spec = *tables::kLoadOrder[table];
+  return tables::RecordAt(t[table], spec.record_size(), n)[0] <= spec.capacity;
 }
 
 // The printed line as it must be, built here on its own.
 void ExpectedLine(std::string& line, const tables::ReferenceTables& t, uint16_t line_number,
-                  uint16_t title, const listing::TitleMatch& match) {
+                  const listing::TitleMatch& match) {
   char number[8];
   std::snprintf(number, sizeof number, "%4u", static_cast<unsigned>(line_number));
   line.assign("\x0F");
   line += number;
-  line += " = ";
-  AppendText(line, t[tables::kKennung], tables::kKennungSpec, match.kennung);
-  line += " = ";
-  AppendText(line, t[tables::kName], tables::kNameSpec, title);
-  line += " = ";
-  AppendText(line, t[tables::kValoren], tables::kValorenSpec, match.valoren);
-  line += " = ";
-  AppendText(line, t[tables::kBrs], tables::kBrsSpec, match.brs);
+  for (size_t table : {tables::kKennung, tables::kName, tables::kValoren, tables::kBrs}) {
+    line += " = ";
+    AppendText(line, t, table, match.record[table]);
+  }
 }
 
 }  // namespace
@@ -224,61 +197,66 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const tables::ReferenceTables& t = f.loaded;
-  f.first[0].Build(t[tables::kValoren], tables::kValorenSpec);
-  f.first[1].Build(t[tables::kKennung], tables::kKennungSpec);
-  f.first[2].Build(t[tables::kBrs], tables::kBrsSpec);
-
-  constexpr uint16_t kBlocks = listing::kScanLimit / listing::kBlockTitles;
-  const size_t picked = size % kBlocks;
-  for (uint16_t b = 0; b < kBlocks; ++b) {
-    CheckBlock(t, static_cast<uint16_t>(1 + b * listing::kBlockTitles), f.first,
-               b == 0 || b == kBlocks - 1 || b == picked);
+  for (size_t table : {tables::kValoren, tables::kKennung, tables::kBrs}) {
+    f.first[table].Build(t[table], *tables::kLoadOrder[table]);
   }
 
   // The titles that get a line, by the first occurrences.
   uint16_t line_count = 0;
   for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
-    uint16_t key = listing::TitleKey(t, title);
-    f.matches[title - 1] = {f.first[0].by_key[key], f.first[1].by_key[key], f.first[2].by_key[key]};
-    if (f.matches[title - 1].complete()) ++line_count;
+    uint16_t key = tables::KeyOf(t, tables::kName, title);
+    listing::TitleMatch& m = f.matches[title - 1];
+    for (size_t table : {tables::kValoren, tables::kKennung, tables::kBrs}) {
+      m.record[table] = f.first[table].by_key[key];
+    }
+    m.record[tables::kName] = title;
+    if (m.complete()) ++line_count;
+  }
+
+  listing::JoinTitles(t, f.joined);
+  for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
+    const listing::TitleMatch& want = f.matches[title - 1];
+    const listing::TitleMatch& got = f.joined[title - 1];
+    fuzz::Check(got.record[tables::kName] == title, "a title's NAME record is not the title");
+    fuzz::Check(got.record[tables::kValoren] == want.record[tables::kValoren],
+                "VALOREN lookup is not the first record with the key");
+    fuzz::Check(got.record[tables::kKennung] == want.record[tables::kKennung],
+                "KENNUNG lookup is not the first record with the key");
+    fuzz::Check(got.record[tables::kBrs] == want.record[tables::kBrs],
+                "BRS lookup is not the first record with the key");
+  }
+  constexpr uint16_t kBlocks = listing::kScanLimit / 8;
+  const uint16_t picked = static_cast<uint16_t>(size % kBlocks);
+  for (uint16_t b : {uint16_t{0}, picked, uint16_t{kBlocks - 1}}) {
+    CheckPlainSearch(t, static_cast<uint16_t>(1 + b * 8), f.matches);
   }
 
   constexpr uint16_t kPrintedAtEachEnd = 16;
   runtime::TextOutput out;
   out.fd = f.printer.device;
-  listing::TitleLine line;
   uint16_t line_number = 0;
-  for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
-    const listing::TitleMatch& match = f.matches[title - 1];
+  for (const listing::TitleMatch& match : f.joined) {
     if (!match.complete()) continue;
-
     ++line_number;
-    fuzz::Check(listing::NextTitleLine(t, line) && line.title == title,
-                "the walk did not stop at the next title with all three lookups");
-    fuzz::Check(line.number == line_number, "the line numbers are not 1, 2, 3 and so on");
-    fuzz::Check(line.match.valoren == match.valoren,
-                "VALOREN lookup is not the first record with the key");
-    fuzz::Check(line.match.kennung == match.kennung,
-                "KENNUNG lookup is not the first record with the key");
-    fuzz::Check(line.match.brs == match.brs, "BRS lookup is not the first record with the key");
     if (line_number > kPrintedAtEachEnd && line_number + kPrintedAtEachEnd <= line_count) continue;
 
-    ExpectedLine(f.expected_line, t, line_number, title, match);
-    if (WithinCapacity(t[tables::kKennung], tables::kKennungSpec, match.kennung) &&
-        WithinCapacity(t[tables::kName], tables::kNameSpec, title) &&
-        WithinCapacity(t[tables::kValoren], tables::kValorenSpec, match.valoren) &&
-        WithinCapacity(t[tables::kBrs], tables::kBrsSpec, match.brs)) {
+    ExpectedLine(f.expected_line, t, line_number, match);
+    bool within = true;
+    for (size_t table = 0; table < tables::kTableCount; ++table) {
+      within = within && WithinCapacity(t, table, match.record[table]);
+    }
+    if (within) {
       fuzz::Check(f.expected_line.size() + 2 <= 109,
                   "a line within capacity is longer than 109 bytes");
     }
     const size_t lines_before = out.lines;
-    listing::PrintTitleLine(out, t, line.number, line.title, line.match);
+    listing::PrintTitleLine(out, t, line_number, match);
     fuzz::Check(runtime::ErrorStatus() == 0, "a hand-over to a working device failed");
     fuzz::Check(out.lines == lines_before + 1, "the line end did not go out");
     fuzz::Check(out.used == 0, "bytes were held back after the line end");
     fuzz::ExpectLine(f.printer, f.expected_line);
   }
-  fuzz::Check(!listing::NextTitleLine(t, line), "the walk went on past the last title to print");
+  fuzz::Check(line_number == line_count, "the join gave another number of complete titles");
   fuzz::CheckReceived(f.printer);
   return 0;
 }

@@ -1,47 +1,80 @@
 #include "listing/title_list.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tests/plain_join.h"
 #include "tests/table_builder.h"
+#include "tests/test_support.h"
 
 namespace listing {
 namespace {
 
 using table_builder::TableSet;
+using tables::kBrs;
+using tables::kKennung;
+using tables::kName;
+using tables::kValoren;
 
-TEST(FindKey, LowestRecordWinsWithinTheFirst1360) {
-  TableSet t;
-  t.valoren.Put(3, 500, "A");
-  t.valoren.Put(7, 500, "B");
-  t.valoren.Put(1360, 600, "C");
-  t.valoren.Put(1361, 700, "D");
-  t.valoren.Put(1, 0x1234, "E");
-  EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 500), 3);
-  EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 600), 1360);
-  EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 700), 0)
-      << "record 1361 is never examined";
-  EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 0x1234), 1);
-  EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 0x3412), 0) << "keys are little-endian";
-  EXPECT_EQ(FindKey(t.valoren.data(), tables::kValorenSpec, 1), 0);
+using plain_join::PlainJoin;
+
+bool Same(const TitleMatch& a, const TitleMatch& b) {
+  return std::equal(std::begin(a.record), std::end(a.record), std::begin(b.record));
 }
 
-TEST(JoinTitle, MakesAllThreeLookupsWhateverTheFirstFound) {
+struct AllMatches {
+  TitleMatch of[kScanLimit];
+};
+
+AllMatches Join(const tables::ReferenceTables& t) {
+  AllMatches m;
+  JoinTitles(t, m.of);
+  return m;
+}
+
+TEST(JoinTitles, EachLookupFindsTheLowestRecordWithinTheFirst1360) {
+  TableSet t;
+  t.name.Put(1, 500, "A");
+  t.name.Put(2, 600, "B");
+  t.name.Put(3, 700, "C");
+  t.name.Put(4, 0x1234, "D");
+  t.name.Put(5, 0x3412, "E");
+  t.valoren.Put(3, 500, "");
+  t.valoren.Put(7, 500, "");
+  t.valoren.Put(1360, 600, "");
+  t.valoren.Put(1361, 700, "");
+  t.valoren.Put(1, 0x1234, "");
+  const AllMatches all = Join(t.view());
+  const TitleMatch* m = all.of;
+  EXPECT_EQ(m[0].record[kValoren], 3);
+  EXPECT_EQ(m[1].record[kValoren], 1360);
+  EXPECT_EQ(m[2].record[kValoren], 0) << "record 1361 is never examined";
+  EXPECT_EQ(m[3].record[kValoren], 1);
+  EXPECT_EQ(m[4].record[kValoren], 0) << "keys are little-endian";
+  for (uint16_t title = 1; title <= kScanLimit; ++title) {
+    EXPECT_EQ(m[title - 1].record[kName], title);
+  }
+}
+
+TEST(JoinTitles, MakesAllThreeLookupsWhateverTheFirstFound) {
   TableSet t;
   t.name.Put(1, 42, "Nestl\x82 N");
   t.kennung.Put(9, 42, "NESN");
   t.brs.Put(2, 42, "Z\x81rich");
-  TitleMatch missing_valor = JoinTitle(t.view(), 1);
-  EXPECT_EQ(missing_valor.valoren, 0);
-  EXPECT_EQ(missing_valor.kennung, 9);
-  EXPECT_EQ(missing_valor.brs, 2);
+  TitleMatch missing_valor = Join(t.view()).of[0];
+  EXPECT_EQ(missing_valor.record[kValoren], 0);
+  EXPECT_EQ(missing_valor.record[kKennung], 9);
+  EXPECT_EQ(missing_valor.record[kBrs], 2);
   EXPECT_FALSE(missing_valor.complete());
 
   t.valoren.Put(1360, 42, "123456");
-  TitleMatch match = JoinTitle(t.view(), 1);
-  EXPECT_EQ(match.valoren, 1360);
+  TitleMatch match = Join(t.view()).of[0];
+  EXPECT_EQ(match.record[kValoren], 1360);
   EXPECT_TRUE(match.complete());
 }
 
@@ -64,50 +97,41 @@ TableSet SpreadKeys() {
   return t;
 }
 
-TEST(JoinTitles, EachTitleGetsTheLookupsOfJoinTitle) {
+TEST(JoinTitles, EveryTitleGetsTheLookupsOfThePlainSearch) {
   TableSet t = SpreadKeys();
-  const struct {
-    uint16_t first;
-    size_t count;
-  } blocks[] = {{1, 8}, {5, 3}, {9, 8}, {700, 1}, {1353, 8}, {1357, 4}, {1360, 1}};
-  const TitleMatch untouched{1, 2, 3};
-  for (const auto& b : blocks) {
-    TitleMatch matches[kBlockTitles];
-    for (TitleMatch& m : matches) m = untouched;
-    JoinTitles(t.view(), b.first, b.count, matches);
-    for (size_t i = 0; i < kBlockTitles; ++i) {
-      SCOPED_TRACE("block from " + std::to_string(b.first) + ", place " + std::to_string(i));
-      TitleMatch want =
-          i < b.count ? JoinTitle(t.view(), static_cast<uint16_t>(b.first + i)) : untouched;
-      EXPECT_EQ(matches[i].valoren, want.valoren);
-      EXPECT_EQ(matches[i].kennung, want.kennung);
-      EXPECT_EQ(matches[i].brs, want.brs);
-    }
+  const AllMatches all = Join(t.view());
+  const TitleMatch* m = all.of;
+  size_t complete = 0;
+  for (uint16_t title = 1; title <= kScanLimit; ++title) {
+    EXPECT_TRUE(Same(m[title - 1], PlainJoin(t.view(), title))) << "title " << title;
+    complete += m[title - 1].complete();
   }
+  EXPECT_GT(complete, 0u);
+  EXPECT_LT(complete, kScanLimit) << "some titles are to be skipped";
+  EXPECT_TRUE(m[1359].complete()) << "the last title matches at record 1360";
+  EXPECT_FALSE(m[1358].complete()) << "its key is only at record 1361";
+  // A second join over other tables finds nothing of the first one's index.
+  TableSet empty;
+  const AllMatches none = Join(empty.view());
+  for (const TitleMatch& match : none.of) EXPECT_FALSE(match.complete());
 }
 
-TEST(NextTitleLine, StopsAtTheTitlesThatThePlainSearchFindsComplete) {
+TEST(PrintTitleList, PrintsTheCompleteTitlesNumberedFromOne) {
   TableSet t = SpreadKeys();
-  std::vector<uint16_t> titles;  // as the plain search finds them
-  for (uint16_t title = 1; title <= kScanLimit; ++title) {
-    if (JoinTitle(t.view(), title).complete()) titles.push_back(title);
+  const AllMatches all = Join(t.view());
+  std::string expected;
+  uint16_t number = 0;
+  for (const TitleMatch& match : all.of) {
+    if (match.complete()) expected += FormatTitleLine(t.view(), ++number, match) + "\r\n";
   }
-  ASSERT_FALSE(titles.empty());
-  ASSERT_LT(titles.size(), kScanLimit) << "some titles are to be skipped";
-  ASSERT_EQ(titles.back(), 1360) << "the last title matches at record 1360";
-
-  TitleLine line;
-  for (size_t i = 0; i < titles.size(); ++i) {
-    ASSERT_TRUE(NextTitleLine(t.view(), line));
-    ASSERT_EQ(line.title, titles[i]);
-    EXPECT_EQ(line.number, i + 1);
-    TitleMatch want = JoinTitle(t.view(), line.title);
-    EXPECT_EQ(line.match.valoren, want.valoren) << "title " << line.title;
-    EXPECT_EQ(line.match.kennung, want.kennung) << "title " << line.title;
-    EXPECT_EQ(line.match.brs, want.brs) << "title " << line.title;
-  }
-  EXPECT_FALSE(NextTitleLine(t.view(), line));
-  EXPECT_EQ(line.number, titles.size());
+  test_support::TempDir dir;
+  runtime::TextOutput printer;
+  printer.fd = open((dir.path / "LPT1").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(printer.fd, 0);
+  EXPECT_EQ(PrintTitleList(printer, t.view()), number);
+  close(printer.fd);
+  EXPECT_EQ(test_support::ReadFile(dir.path / "LPT1"), expected);
+  EXPECT_EQ(printer.lines, number);
 }
 
 TEST(FormatTitleLine, PrintsTheColumnsInTheirOrderByteForByte) {
@@ -116,7 +140,7 @@ TEST(FormatTitleLine, PrintsTheColumnsInTheirOrderByteForByte) {
   t.kennung.Put(1, 42, "NESN");
   t.valoren.Put(2, 42, "123456");
   t.brs.Put(3, 42, "Z\x81rich");
-  TitleMatch match = JoinTitle(t.view(), 5);
+  TitleMatch match = PlainJoin(t.view(), 5);
   struct Case {
     uint16_t number;
     std::string prefix;
@@ -125,7 +149,7 @@ TEST(FormatTitleLine, PrintsTheColumnsInTheirOrderByteForByte) {
                         Case{1360,
                              "\x0F"
                              "1360"}}) {
-    EXPECT_EQ(FormatTitleLine(t.view(), c.number, 5, match),
+    EXPECT_EQ(FormatTitleLine(t.view(), c.number, match),
               c.prefix + " = NESN = Nestl\x82 N = 123456 = Z\x81rich");
   }
 }
@@ -136,7 +160,7 @@ TEST(FormatTitleLine, EmptyTextLeavesTwoSeparatorsBackToBack) {
   t.kennung.Put(1, 42, "");
   t.valoren.Put(1, 42, "1");
   t.brs.Put(1, 42, "");
-  EXPECT_EQ(FormatTitleLine(t.view(), 1, 1, JoinTitle(t.view(), 1)), "\x0F   1 =  = Titel = 1 = ");
+  EXPECT_EQ(FormatTitleLine(t.view(), 1, PlainJoin(t.view(), 1)), "\x0F   1 =  = Titel = 1 = ");
 }
 
 TEST(FormatTitleLine, LengthByteAboveCapacityPrintsIntoTheFollowingBytes) {
@@ -147,7 +171,7 @@ TEST(FormatTitleLine, LengthByteAboveCapacityPrintsIntoTheFollowingBytes) {
   t.kennung.SetLength(1, 12);  // capacity 4: runs on into the key and record 2
   t.valoren.Put(1, 0x4241, "V");
   t.brs.Put(1, 0x4241, "B");
-  EXPECT_EQ(FormatTitleLine(t.view(), 1, 1, JoinTitle(t.view(), 1)),
+  EXPECT_EQ(FormatTitleLine(t.view(), 1, PlainJoin(t.view(), 1)),
             std::string("\x0F   1 = WXYZAB\x04"
                         "abcd\0 = T = V = B",
                         32));
@@ -165,7 +189,7 @@ TEST(FormatTitleLine, LongestLengthBytesOfTheLastRecordsStayInsideTheTables) {
     table->SetLength(1360, 255);
     EXPECT_LE(1359 * table->spec.record_size() + 1 + 255, table->bytes.size()) << table->spec.name;
   }
-  std::string line = FormatTitleLine(t.view(), 1360, 1360, JoinTitle(t.view(), 1360));
+  std::string line = FormatTitleLine(t.view(), 1360, PlainJoin(t.view(), 1360));
   EXPECT_EQ(line.size(), 5 + 4 * (3 + 255));
 }
 

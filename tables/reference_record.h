@@ -77,6 +77,13 @@ inline uint8_t TextLength(const uint8_t* record) {
   return record[0];
 }
 
+// The text as the printer takes it: exactly its length byte's count of
+// bytes. A length above the capacity runs on into the key and the records
+// after it, as it always did.
+inline std::string_view RecordText(const uint8_t* record) {
+  return {reinterpret_cast<const char*>(record + 1), record[0]};
+}
+
 inline uint16_t RecordKey(const uint8_t* record, size_t capacity) {
   return static_cast<uint16_t>(record[capacity + 1] | (record[capacity + 2] << 8));
 }

@@ -3,19 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/console.h"
 #include "runtime/memory.h"
 
 namespace tables {
 
-ReferenceTables g_tables;
-
-void LoadTable(const TableSpec& spec, uint8_t*& table) {
-  runtime::ShowLine(spec.loading_message);
+uint8_t* LoadTable(const TableSpec& spec) {
   runtime::BlockFile file;
   runtime::OpenBlockFile(file, spec.file_name, kBlockSize);
-  table = static_cast<uint8_t*>(runtime::AllocateBlock(spec.table_size()));
+  auto* table = static_cast<uint8_t*>(runtime::AllocateBlock(spec.table_size()));
   FillTable(file, table, spec.table_size());
+  return table;
 }
 
 size_t LoadedBlocks(size_t file_blocks, size_t table_size) {
@@ -36,10 +33,6 @@ uint16_t FillTable(runtime::BlockFile& file, uint8_t* table, size_t table_size) 
   std::memset(table + filled, 0, table_size - filled);
   if (uint16_t close = runtime::CloseBlockFile(file)) code = close;
   return code;
-}
-
-void LoadReferenceTables() {
-  for (size_t i = 0; i < kTableCount; ++i) LoadTable(*kLoadOrder[i], g_tables[i]);
 }
 
 }  // namespace tables

@@ -247,9 +247,11 @@ JoinReport WalkTitles(TableFiles& files) {
   const size_t name_records = RecordsLoaded(names, files.loads[tables::kName]);
   JoinReport report;
   for (std::vector<bool>& u : report.used) u.assign(listing::kScanLimit + 1, false);
+  listing::TitleMatch matches[listing::kScanLimit];
+  listing::JoinTitles(t, matches);
   for (uint16_t title = 1; title <= listing::kScanLimit; ++title) {
-    const listing::TitleMatch match = listing::JoinTitle(t, title);
-    const uint16_t records[kTableCount] = {match.kennung, title, match.brs, match.valoren};
+    const listing::TitleMatch& match = matches[title - 1];
+    const uint16_t(&records)[kTableCount] = match.record;
     if (match.complete()) {
       ++report.printed;
       bool blank = false;
@@ -261,16 +263,14 @@ JoinReport WalkTitles(TableFiles& files) {
       continue;
     }
     ++report.skipped_titles;
-    const uint8_t* record = tables::RecordAt(t[tables::kName], names.record_size(), title);
-    const uint16_t key = tables::RecordKey(record, names.capacity);
-    Skipped s{
-        title,
-        title,
-        key,
-        runtime::Cp437GlyphsToUtf8(std::string_view(reinterpret_cast<const char*>(record + 1),
-                                                    std::min<size_t>(record[0], names.capacity))),
-        MissingTables(files, records, key),
-        title <= name_records};
+    const uint16_t key = tables::KeyOf(t, tables::kName, title);
+    const std::string_view name = tables::TextOf(t, tables::kName, title);
+    Skipped s{title,
+              title,
+              key,
+              runtime::Cp437GlyphsToUtf8(name.substr(0, std::min(name.size(), names.capacity))),
+              MissingTables(files, records, key),
+              title <= name_records};
     // Titles past the end of the file all read alike: one row for the run.
     std::vector<Skipped>& skipped = report.skipped;
     if (!s.in_file && !skipped.empty() && !skipped.back().in_file &&

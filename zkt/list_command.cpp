@@ -59,15 +59,17 @@ int RunList(const Args& args) {
   }
 
   const tables::ReferenceTables t = files.view();
-  listing::TitleLine title_line;
+  listing::TitleMatch matches[listing::kScanLimit];
+  listing::JoinTitles(t, matches);
+  uint16_t line_number = 0;
   std::string out;
-  while (listing::NextTitleLine(t, title_line)) {
-    std::string bytes =
-        listing::FormatTitleLine(t, title_line.number, title_line.title, title_line.match);
+  for (const listing::TitleMatch& match : matches) {
+    if (!match.complete()) continue;
+    std::string bytes = listing::FormatTitleLine(t, ++line_number, match);
     out += runtime::Cp437GlyphsToUtf8(std::string_view(bytes).substr(1));
     out += '\n';
   }
-  if (title_line.number == 0) {
+  if (line_number == 0) {
     throw DataError(
         "nothing would be printed: no title has its key in all three lookup tables "
         "(zkt check tells why)");
