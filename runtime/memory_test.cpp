@@ -35,7 +35,8 @@ TEST(Memory, RuntimeErrorLineHasItsFixedForm) {
 
 // Uses up what memory the process may still take, then asks for a table.
 void ExhaustMemoryThenAllocate(const char* stdout_path) {
-  std::freopen(stdout_path, "w", stdout);
+  // Without its standard output the death test finds no line and fails.
+  if (std::freopen(stdout_path, "w", stdout) == nullptr) return;
   rlimit limit{};
   getrlimit(RLIMIT_AS, &limit);
   std::ifstream statm("/proc/self/statm");
