@@ -1,21 +1,27 @@
 // Printing through a real print spooler, the two ways titlelist-lp(1) tells:
 // with titlelist-lp, and by hand with lp reading LPT1 as a named pipe. A
 // private scheduler has one raw queue whose printer is a file; what arrives
-// there must be the printout byte for byte, and Esc must send nothing and
-// leave nothing waiting.
+// there must be the printout byte for byte, Esc must send nothing and leave
+// nothing waiting, and a run broken off must leave no job at all, not even
+// a cancelled one. Faults that need a stand-in for lp are in
+// titlelist_lp_test.cpp.
 
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "tests/list_fixture.h"
 #include "tests/private_spooler.h"
 #include "tests/pty_harness.h"
 #include "tests/test_support.h"
@@ -36,6 +42,36 @@ bool SpoolerRequired() {
   return getenv("TITLELIST_SPOOLER_REQUIRED") != nullptr;
 }
 
+// An environment variable of this process set for a while, for the commands
+// it starts, and given back its old value when the object goes.
+struct ScopedEnv {
+  ScopedEnv(const char* name, const std::string& value) : name(name) {
+    if (const char* old = getenv(name)) saved = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (saved) {
+      setenv(name, saved->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  const char* name;
+  std::optional<std::string> saved;
+};
+
+std::string PathWithTitlelist() {
+  const char* path = getenv("PATH");
+  return fs::path(TitlelistPath()).parent_path().string() + ":" + (path ? path : "");
+}
+
+bool Empty(const fs::path& folder) {
+  return fs::is_empty(folder);
+}
+
 class SpoolerTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -50,19 +86,24 @@ class SpoolerTest : public testing::Test {
     // Only what the test names decides the queue.
     unsetenv("LPDEST");
     unsetenv("PRINTER");
-    // titlelist-lp runs the titlelist under test.
-    saved_path_ = getenv("PATH") ? getenv("PATH") : "";
-    std::string bin = fs::path(TitlelistPath()).parent_path().string();
-    setenv("PATH", (bin + ":" + saved_path_).c_str(), 1);
   }
-
-  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
 
   fs::path printer() const { return spooler_.dir / "printer"; }
 
+  // titlelist-lp -d QUEUE in the folder, its temporary files in temp_.
+  Options TitlelistLpOptions() const {
+    Options options;
+    options.cwd = folder_.path.string();
+    options.args = {"-d", kQueue};
+    options.env = {"TMPDIR=" + temp_.path.string()};
+    return options;
+  }
+
   Spooler spooler_;
   TempDir folder_;  // the reference files and LPT1
-  std::string saved_path_;
+  TempDir temp_;    // titlelist-lp's temporary folder
+  // titlelist-lp runs the titlelist under test.
+  ScopedEnv path_{"PATH", PathWithTitlelist()};
 };
 
 // True once the process `pid` holds `file` open.
@@ -103,15 +144,13 @@ class PrintingTest : public SpoolerTest, public testing::WithParamInterface<Case
  protected:
   // titlelist-lp -d QUEUE, which makes the pipe, starts lp and titlelist.
   void RunTitlelistLp(PtyRun& run) {
-    Options options;
-    options.cwd = folder_.path.string();
-    options.args = {"-d", kQueue};
-    Start(run, TITLELIST_LP, options);
+    Start(run, TITLELIST_LP, TitlelistLpOptions());
     ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen;
     Type(run, GetParam().key);
     ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(30))) << run.screen;
-    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen << run.err;
     EXPECT_FALSE(fs::exists(folder_ / "LPT1")) << "the pipe it made is left behind";
+    EXPECT_TRUE(Empty(temp_.path)) << "the captured printout is left behind";
   }
 
   // mkfifo LPT1; lp -d QUEUE -o raw < LPT1 &; titlelist
@@ -168,6 +207,11 @@ TEST_P(PrintingTest, TheQueuesPrinterGetsThePrintoutByteForByte) {
     EXPECT_TRUE(printed == expected) << "the printer got other bytes than the printout";
   } else {
     EXPECT_FALSE(fs::exists(printer())) << "a job reached the printer after Esc";
+    // lp given nothing to read still makes a job and cancels it, which
+    // stays in the queue's history; titlelist-lp does not call it at all.
+    if (GetParam().recipe == Recipe::kTitlelistLp) {
+      EXPECT_EQ(FinishedJobs(kQueue), std::vector<std::string>{});
+    }
   }
 }
 
@@ -179,11 +223,148 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"by_hand_esc", Recipe::kByHand, "\x1b", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A run broken off ------------------------------------------------------
+
+// The entries of a folder of /proc, where processes come and go meanwhile.
+std::vector<fs::path> Entries(const fs::path& folder) {
+  std::vector<fs::path> entries;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    entries.push_back(it->path());
+  }
+  return entries;
+}
+
+// The processes of `session`: titlelist-lp, when it leads one, and all it
+// started.
+std::vector<pid_t> SessionProcesses(pid_t session) {
+  std::vector<pid_t> pids;
+  for (const fs::path& entry : Entries("/proc")) {
+    pid_t pid = atoi(entry.filename().c_str());
+    if (pid > 0 && getsid(pid) == session) pids.push_back(pid);
+  }
+  return pids;
+}
+
+std::string ProcFile(pid_t pid, const std::string& name) {
+  return ReadFile("/proc/" + std::to_string(pid) + "/" + name);
+}
+
+// The process of `session` whose command is `name`, or -1.
+pid_t FindProcess(pid_t session, const std::string& name) {
+  for (pid_t pid : SessionProcesses(session)) {
+    if (ProcFile(pid, "comm") == name + "\n") return pid;
+  }
+  return -1;
+}
+
+// Its state letter (R, S, T, Z, ...), or 0 once it has gone.
+char ProcessState(pid_t pid) {
+  std::string stat = ProcFile(pid, "stat");
+  size_t end = stat.rfind(')');  // after the command, which may hold anything
+  return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+bool Ended(pid_t pid) {
+  char state = ProcessState(pid);
+  return state == 0 || state == 'Z';
+}
+
+// A process of `session` holding `pipe` open for reading only, and which
+// descriptor.
+struct PipeEnd {
+  pid_t pid = -1;
+  int fd = -1;
+};
+
+PipeEnd FindReader(pid_t session, const fs::path& pipe) {
+  for (pid_t pid : SessionProcesses(session)) {
+    std::error_code error;
+    for (const fs::path& fd : Entries("/proc/" + std::to_string(pid) + "/fd")) {
+      if (fs::read_symlink(fd, error) != pipe) continue;
+      std::ifstream info(fs::path("/proc/" + std::to_string(pid) + "/fdinfo") / fd.filename());
+      std::string field, flags;
+      while (info >> field >> flags && field != "flags:") {
+      }
+      if (field == "flags:" && (std::stoi(flags, nullptr, 8) & O_ACCMODE) == O_RDONLY) {
+        return {pid, atoi(fd.filename().c_str())};
+      }
+    }
+  }
+  return {};
+}
+
+struct Break {
+  const char* name;
+  void (*act)(PtyRun& run, pid_t titlelist);
+  // It ends titlelist while its write waits; Ctrl-\ is acted on after that.
+  bool ends_at_once;
+};
+
+void PrintTo(const Break& b, std::ostream* os) {
+  *os << b.name;
+}
+
+class BreakTest : public SpoolerTest, public testing::WithParamInterface<Break> {};
+
+// The pipe's reader is held up, so that the run waits in a full pipe with
+// part of the list printed, and the break comes there. Whatever the reader
+// got, no job is sent.
+TEST_P(BreakTest, SendsNoJob) {
+  PtyRun run;
+  Start(run, TITLELIST_LP, TitlelistLpOptions());
+  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen;
+  const fs::path pipe = folder_ / "LPT1";
+  PipeEnd reader;
+  ASSERT_TRUE(WaitFor([&] { return (reader = FindReader(run.pid, pipe)).pid > 0; }))
+      << "nothing reads " << pipe;
+  ASSERT_EQ(kill(reader.pid, SIGSTOP), 0);
+  ASSERT_TRUE(WaitFor([&] { return ProcessState(reader.pid) == 'T'; }));
+  Type(run, "\r");
+  {
+    // Another reader's end of the same pipe, only to see how much it holds.
+    std::string end = "/proc/" + std::to_string(reader.pid) + "/fd/" + std::to_string(reader.fd);
+    int queued = open(end.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(queued, 0) << strerror(errno);
+    bool full = list_fixture::WaitUntilPipeFull(queued);
+    close(queued);
+    ASSERT_TRUE(full) << "the list run did not fill the pipe";
+  }
+  pid_t titlelist = FindProcess(run.pid, "titlelist");
+  ASSERT_GT(titlelist, 0);
+
+  GetParam().act(run, titlelist);
+  if (GetParam().ends_at_once) {
+    EXPECT_TRUE(WaitFor([&] { return Ended(titlelist); })) << "titlelist did not end at the break";
+  }
+  kill(reader.pid, SIGCONT);
+  ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(30))) << run.screen << run.err;
+  EXPECT_EQ(run.status, 255) << run.err;
+
+  ASSERT_TRUE(WaitUntilIdle(kQueue)) << Log(spooler_);
+  EXPECT_EQ(FinishedJobs(kQueue), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(printer())) << "part of the list reached the printer";
+  EXPECT_FALSE(fs::exists(pipe)) << "the pipe it made is left behind";
+  EXPECT_TRUE(Empty(temp_.path)) << "the captured printout is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TitlelistLp, BreakTest,
+    testing::Values(Break{"ctrl_c", [](PtyRun& run, pid_t) { Type(run, "\x03"); }, true},
+                    Break{"ctrl_backslash", [](PtyRun& run, pid_t) { Type(run, "\x1c"); }, false},
+                    Break{"sigterm_to_titlelist",
+                          [](PtyRun&, pid_t titlelist) { kill(titlelist, SIGTERM); }, true},
+                    Break{"sigterm_to_titlelist_lp",
+                          [](PtyRun& run, pid_t) { kill(run.pid, SIGTERM); }, true},
+                    Break{"hang_up", [](PtyRun& run, pid_t) { HangUp(run); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // What titlelist-lp refuses before it starts titlelist.
 struct Refusal {
   const char* name;
   std::vector<std::string> args;
-  bool plain_lpt1;  // LPT1 is a file with earlier printouts
+  bool plain_lpt1;      // LPT1 is a file with earlier printouts
+  bool scheduler_down;  // the client is sent to a socket where no scheduler listens
   int status;
   const char* message;
 };
@@ -199,7 +380,13 @@ TEST_P(RefusalTest, SaysWhyAndStartsNothing) {
   if (GetParam().plain_lpt1) test_support::WriteFile(folder_ / "LPT1", earlier);
   std::vector<std::string> argv = {TITLELIST_LP};
   argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
-  Command run = private_spooler::Run(argv, folder_.path);
+  Command run;
+  {
+    ScopedEnv temp("TMPDIR", temp_.path.string());
+    std::optional<ScopedEnv> server;
+    if (GetParam().scheduler_down) server.emplace("CUPS_SERVER", (folder_ / "no.sock").string());
+    run = private_spooler::Run(argv, folder_.path);
+  }
   EXPECT_EQ(run.status, GetParam().status) << run.output;
   EXPECT_NE(run.output.find(GetParam().message), std::string::npos) << run.output;
   // Without a terminal, titlelist would have said that it has none.
@@ -209,19 +396,46 @@ TEST_P(RefusalTest, SaysWhyAndStartsNothing) {
   } else {
     EXPECT_FALSE(fs::exists(folder_ / "LPT1"));
   }
+  EXPECT_TRUE(Empty(temp_.path));
   EXPECT_TRUE(FinishedJobs(kQueue).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TitlelistLp, RefusalTest,
-    testing::Values(Refusal{"unknown_queue", {"-d", "nowhere"}, false, 1, "no print queue nowhere"},
-                    Refusal{"no_default_queue", {}, false, 1, "there is no default print queue"},
-                    Refusal{"lpt1_a_plain_file",
-                            {"-d", kQueue},
-                            true,
-                            1,
-                            "LPT1 in this folder is not a named pipe"},
-                    Refusal{"unknown_option", {"-x"}, false, 2, "Usage: titlelist-lp"}),
+    testing::Values(
+        Refusal{"unknown_queue", {"-d", "nowhere"}, false, false, 1, "no print queue nowhere"},
+        Refusal{"no_default_queue", {}, false, false, 1, "there is no default print queue"},
+        Refusal{"no_scheduler",
+                {"-d", kQueue},
+                false,
+                true,
+                1,
+                "titlelist-lp: the print scheduler is not running"},
+        Refusal{"lpt1_a_plain_file",
+                {"-d", kQueue},
+                true,
+                false,
+                1,
+                "LPT1 in this folder is not a named pipe"},
+        // Names that lpstat and lp would take for options of their own.
+        Refusal{"queue_like_an_option",
+                {"-d", "-E"},
+                false,
+                false,
+                2,
+                "titlelist-lp: a queue name cannot start with '-': -E\nUsage: titlelist-lp"},
+        Refusal{"queue_like_an_option_attached",
+                {"-d-hhost:631"},
+                false,
+                false,
+                2,
+                "titlelist-lp: a queue name cannot start with '-': -hhost:631\n"},
+        Refusal{"unknown_option",
+                {"-x"},
+                false,
+                false,
+                2,
+                "titlelist-lp: unknown option -x\nUsage: titlelist-lp"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
