@@ -1,14 +1,16 @@
 // Printing through a real print spooler, the two ways titlelist-lp(1) tells:
 // with titlelist-lp, and by hand with lp reading LPT1 as a named pipe. A
-// private scheduler has one raw queue whose printer is a file; what arrives
-// there must be the printout byte for byte, Esc must send nothing and leave
-// nothing waiting, and a run broken off must leave no job at all, not even
-// a cancelled one. Faults that need a stand-in for lp are in
-// titlelist_lp_test.cpp.
+// private scheduler has a raw queue whose printer is a file, and a queue
+// with a driver whose printer takes PDF; what arrives there must be the
+// printout byte for byte, or a PDF whose text is the list. Esc must send
+// nothing and leave nothing waiting, and a run broken off must leave no job
+// at all, not even a cancelled one. Faults that need a stand-in for lp or
+// zkt are in titlelist_lp_test.cpp.
 
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -18,8 +20,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/list_fixture.h"
 #include "tests/private_spooler.h"
@@ -35,7 +39,8 @@ using test_support::ReadFile;
 using test_support::TempDir;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kQueue = "titles";
+constexpr const char* kQueue = "titles";    // raw
+constexpr const char* kPdfQueue = "laser";  // with a driver; its printer takes PDF
 
 // Set in CI, where a spooler test that cannot run is a failure, not a skip.
 bool SpoolerRequired() {
@@ -63,9 +68,11 @@ struct ScopedEnv {
   std::optional<std::string> saved;
 };
 
+// The PATH with the titlelist and zkt under test first.
 std::string PathWithTitlelist() {
   const char* path = getenv("PATH");
-  return fs::path(TitlelistPath()).parent_path().string() + ":" + (path ? path : "");
+  return fs::path(TitlelistPath()).parent_path().string() + ":" +
+         fs::path(ZKT_BINARY).parent_path().string() + ":" + (path ? path : "");
 }
 
 bool Empty(const fs::path& folder) {
@@ -88,13 +95,17 @@ class SpoolerTest : public testing::Test {
     unsetenv("PRINTER");
   }
 
-  fs::path printer() const { return spooler_.dir / "printer"; }
+  fs::path printer(const std::string& queue = kQueue) const {
+    return spooler_.dir / (queue + ".printer");
+  }
 
-  // titlelist-lp -d QUEUE in the folder, its temporary files in temp_.
-  Options TitlelistLpOptions() const {
+  // titlelist-lp FLAGS -d QUEUE in the folder, its temporary files in temp_.
+  Options TitlelistLpOptions(const std::vector<std::string>& flags = {},
+                             const std::string& queue = kQueue) const {
     Options options;
     options.cwd = folder_.path.string();
-    options.args = {"-d", kQueue};
+    options.args = flags;
+    options.args.insert(options.args.end(), {"-d", queue});
     options.env = {"TMPDIR=" + temp_.path.string()};
     return options;
   }
@@ -102,7 +113,7 @@ class SpoolerTest : public testing::Test {
   Spooler spooler_;
   TempDir folder_;  // the reference files and LPT1
   TempDir temp_;    // titlelist-lp's temporary folder
-  // titlelist-lp runs the titlelist under test.
+  // titlelist-lp runs the titlelist and zkt under test.
   ScopedEnv path_{"PATH", PathWithTitlelist()};
 };
 
@@ -125,15 +136,62 @@ bool WaitFor(Condition condition, std::chrono::milliseconds timeout = kDefaultWa
   return true;
 }
 
+// The lines of `text`, each without the spaces, CR, SI and form feeds at
+// its ends, and without the empty lines at the end.
+std::vector<std::string> TrimmedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const char* blank = " \r\f\x0F";
+    size_t first = line.find_first_not_of(blank);
+    lines.push_back(first == std::string::npos
+                        ? ""
+                        : line.substr(first, line.find_last_not_of(blank) - first + 1));
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// The lines of the example data's printout as a person reads them: code
+// page 437 in UTF-8, as pdftotext gives a PDF's text.
+std::vector<std::string> ExpectedListLines() {
+  std::string cp437 = ReadFile(test_support::ExamplesDir() / "expected-printout");
+  iconv_t to_utf8 = iconv_open("UTF-8", "CP437");
+  std::string utf8(cp437.size() * 3, '\0');
+  char* in = cp437.data();
+  char* out = utf8.data();
+  size_t in_left = cp437.size(), out_left = utf8.size();
+  size_t converted = iconv(to_utf8, &in, &in_left, &out, &out_left);
+  iconv_close(to_utf8);
+  if (converted == static_cast<size_t>(-1)) return {};
+  utf8.resize(utf8.size() - out_left);
+  return TrimmedLines(utf8);
+}
+
+// The text of the PDF `pdf`, laid out as on its pages, or an empty text
+// with `problem` set.
+std::string PdfText(const fs::path& pdf, std::string& problem) {
+  const fs::path text = pdf.string() + ".txt";
+  Command run = private_spooler::Run({"pdftotext", "-layout", pdf.string(), text.string()});
+  if (run.status == 127) problem = "pdftotext is missing (Debian's package poppler-utils)";
+  if (run.status != 0 && problem.empty()) problem = "pdftotext failed: " + run.output;
+  return ReadFile(text);
+}
+
 // How lp comes to read the pipe: titlelist-lp starts it, or it is started
 // by hand before titlelist.
 enum class Recipe { kTitlelistLp, kByHand };
 
+// What reaches the queue's printer.
+enum class Job { kNone, kPrintout, kPdf };
+
 struct Case {
   const char* name;
   Recipe recipe;
+  std::vector<std::string> flags;  // titlelist-lp's
+  const char* queue;
   const char* key;
-  bool prints;
+  Job job;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -144,7 +202,7 @@ class PrintingTest : public SpoolerTest, public testing::WithParamInterface<Case
  protected:
   // titlelist-lp -d QUEUE, which makes the pipe, starts lp and titlelist.
   void RunTitlelistLp(PtyRun& run) {
-    Start(run, TITLELIST_LP, TitlelistLpOptions());
+    Start(run, TITLELIST_LP, TitlelistLpOptions(GetParam().flags, GetParam().queue));
     ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen;
     Type(run, GetParam().key);
     ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(30))) << run.screen;
@@ -183,44 +241,75 @@ class PrintingTest : public SpoolerTest, public testing::WithParamInterface<Case
     EXPECT_EQ(run.status, 0) << run.screen;
     int lp_status = WaitForEnd(lp);
     // lp sends the job, or, given nothing, says so and fails.
-    EXPECT_EQ(lp_status == 0, GetParam().prints)
+    EXPECT_EQ(lp_status == 0, GetParam().job != Job::kNone)
         << "lp ended with " << lp_status << ": " << ReadFile(folder_ / "lp.out");
   }
 };
 
-TEST_P(PrintingTest, TheQueuesPrinterGetsThePrintoutByteForByte) {
+TEST_P(PrintingTest, TheQueuesPrinterGetsTheList) {
+  const std::string queue = GetParam().queue;
+  if (queue == kPdfQueue) {
+    Command added = AddPdfQueue(queue, printer(queue));
+    ASSERT_EQ(added.status, 0) << added.output << Log(spooler_);
+  }
   PtyRun run;
   if (GetParam().recipe == Recipe::kTitlelistLp) {
     ASSERT_NO_FATAL_FAILURE(RunTitlelistLp(run));
   } else {
     ASSERT_NO_FATAL_FAILURE(RunByHand(run));
   }
-  ASSERT_TRUE(WaitUntilIdle(kQueue)) << Log(spooler_);
+  ASSERT_TRUE(WaitUntilIdle(queue)) << Log(spooler_);
 
-  if (GetParam().prints) {
-    EXPECT_EQ(FinishedJobs(kQueue).size(), 1u);
-    ASSERT_TRUE(fs::exists(printer())) << Log(spooler_);
+  if (GetParam().job == Job::kNone) {
+    EXPECT_FALSE(fs::exists(printer(queue))) << "a job reached the printer after Esc";
+    // lp given nothing to read still makes a job and cancels it, which
+    // stays in the queue's history; titlelist-lp does not call it at all.
+    if (GetParam().recipe == Recipe::kTitlelistLp) {
+      EXPECT_EQ(FinishedJobs(queue), std::vector<std::string>{});
+    }
+    return;
+  }
+  EXPECT_EQ(FinishedJobs(queue).size(), 1u);
+  ASSERT_TRUE(fs::exists(printer(queue))) << Log(spooler_);
+  std::string printed = ReadFile(printer(queue));
+  if (GetParam().job == Job::kPrintout) {
     // Not EXPECT_EQ on the bytes: 150 KB of differences help nobody.
-    std::string printed = ReadFile(printer());
     std::string expected = ReadFile(test_support::ExamplesDir() / "expected-printout");
     EXPECT_EQ(printed.size(), expected.size());
     EXPECT_TRUE(printed == expected) << "the printer got other bytes than the printout";
   } else {
-    EXPECT_FALSE(fs::exists(printer())) << "a job reached the printer after Esc";
-    // lp given nothing to read still makes a job and cancels it, which
-    // stays in the queue's history; titlelist-lp does not call it at all.
-    if (GetParam().recipe == Recipe::kTitlelistLp) {
-      EXPECT_EQ(FinishedJobs(kQueue), std::vector<std::string>{});
+    EXPECT_TRUE(printed.starts_with("%PDF-")) << printed.substr(0, 40);
+    std::string problem;
+    std::string text = PdfText(printer(queue), problem);
+    if (!problem.empty()) {
+      if (SpoolerRequired()) FAIL() << problem;
+      GTEST_SKIP() << problem;
     }
+    std::vector<std::string> expected = ExpectedListLines();
+    ASSERT_EQ(expected.size(), 1351u);
+    std::vector<std::string> lines = TrimmedLines(text);
+    EXPECT_EQ(lines.size(), expected.size());
+    EXPECT_TRUE(lines == expected) << "the PDF's text is not the list";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Recipes, PrintingTest,
-    testing::Values(Case{"titlelist_lp_enter", Recipe::kTitlelistLp, "\r", true},
-                    Case{"titlelist_lp_esc", Recipe::kTitlelistLp, "\x1b", false},
-                    Case{"by_hand_enter", Recipe::kByHand, "\r", true},
-                    Case{"by_hand_esc", Recipe::kByHand, "\x1b", false}),
+    testing::Values(
+        Case{"titlelist_lp_enter", Recipe::kTitlelistLp, {}, kQueue, "\r", Job::kPrintout},
+        Case{"titlelist_lp_esc", Recipe::kTitlelistLp, {}, kQueue, "\x1b", Job::kNone},
+        Case{"titlelist_lp_pdf_enter", Recipe::kTitlelistLp, {"--pdf"}, kQueue, "\r", Job::kPdf},
+        Case{"titlelist_lp_pdf_esc", Recipe::kTitlelistLp, {"--pdf"}, kQueue, "\x1b", Job::kNone},
+        // The choice without --pdf or --raw: a queue with a driver gets PDF.
+        Case{"titlelist_lp_driver_queue", Recipe::kTitlelistLp, {}, kPdfQueue, "\r", Job::kPdf},
+        Case{"titlelist_lp_driver_queue_raw",
+             Recipe::kTitlelistLp,
+             {"--raw"},
+             kPdfQueue,
+             "\r",
+             Job::kPrintout},
+        Case{"by_hand_enter", Recipe::kByHand, {}, kQueue, "\r", Job::kPrintout},
+        Case{"by_hand_esc", Recipe::kByHand, {}, kQueue, "\x1b", Job::kNone}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A run broken off ------------------------------------------------------
@@ -299,6 +388,7 @@ struct Break {
   void (*act)(PtyRun& run, pid_t titlelist);
   // It ends titlelist while its write waits; Ctrl-\ is acted on after that.
   bool ends_at_once;
+  std::vector<std::string> flags = {};  // titlelist-lp's
 };
 
 void PrintTo(const Break& b, std::ostream* os) {
@@ -312,7 +402,7 @@ class BreakTest : public SpoolerTest, public testing::WithParamInterface<Break> 
 // got, no job is sent.
 TEST_P(BreakTest, SendsNoJob) {
   PtyRun run;
-  Start(run, TITLELIST_LP, TitlelistLpOptions());
+  Start(run, TITLELIST_LP, TitlelistLpOptions(GetParam().flags));
   ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen;
   const fs::path pipe = folder_ / "LPT1";
   PipeEnd reader;
@@ -350,13 +440,14 @@ TEST_P(BreakTest, SendsNoJob) {
 
 INSTANTIATE_TEST_SUITE_P(
     TitlelistLp, BreakTest,
-    testing::Values(Break{"ctrl_c", [](PtyRun& run, pid_t) { Type(run, "\x03"); }, true},
-                    Break{"ctrl_backslash", [](PtyRun& run, pid_t) { Type(run, "\x1c"); }, false},
-                    Break{"sigterm_to_titlelist",
-                          [](PtyRun&, pid_t titlelist) { kill(titlelist, SIGTERM); }, true},
-                    Break{"sigterm_to_titlelist_lp",
-                          [](PtyRun& run, pid_t) { kill(run.pid, SIGTERM); }, true},
-                    Break{"hang_up", [](PtyRun& run, pid_t) { HangUp(run); }, true}),
+    testing::Values(
+        Break{"ctrl_c", [](PtyRun& run, pid_t) { Type(run, "\x03"); }, true},
+        Break{"ctrl_backslash", [](PtyRun& run, pid_t) { Type(run, "\x1c"); }, false},
+        Break{"sigterm_to_titlelist", [](PtyRun&, pid_t titlelist) { kill(titlelist, SIGTERM); },
+              true},
+        Break{"sigterm_to_titlelist_lp", [](PtyRun& run, pid_t) { kill(run.pid, SIGTERM); }, true},
+        Break{"hang_up", [](PtyRun& run, pid_t) { HangUp(run); }, true},
+        Break{"ctrl_c_pdf", [](PtyRun& run, pid_t) { Type(run, "\x03"); }, true, {"--pdf"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What titlelist-lp refuses before it starts titlelist.

@@ -1,8 +1,9 @@
-// titlelist-lp where a fault must be caused, with stand-ins for lp and
-// lpstat (small scripts on the PATH ahead of the real ones): an lp that
-// fails at once, a capture that fails as on a full disk, and what other
-// users can reach of the printout while titlelist waits at its prompt. What
-// the real spooler does with the job is in spooler_test.cpp.
+// titlelist-lp where a fault must be caused, with stand-ins for lp, lpstat
+// and zkt (small scripts on the PATH ahead of the real ones): an lp that
+// fails at once, a capture that fails as on a full disk, a zkt pdf that
+// fails, and what other users can reach of the printout while titlelist
+// waits at its prompt. What the real spooler does with the job is in
+// spooler_test.cpp.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -56,15 +57,18 @@ class StandInTest : public testing::Test {
 
   fs::path calls() const { return bin_ / "lp.calls"; }
 
-  // titlelist-lp -d standin in the folder, with the stand-ins and the
-  // titlelist under test first on the PATH and its temporary files in temp_.
-  Options RunOptions() const {
+  // titlelist-lp FLAGS -d standin in the folder, with the stand-ins, then
+  // the titlelist and zkt under test first on the PATH, and its temporary
+  // files in temp_.
+  Options RunOptions(const std::vector<std::string>& flags) const {
     Options options;
     options.cwd = folder_.path.string();
-    options.args = {"-d", "standin"};
+    options.args = flags;
+    options.args.insert(options.args.end(), {"-d", "standin"});
     const char* path = getenv("PATH");
     options.env = {"PATH=" + bin_.path.string() + ":" +
-                       fs::path(TitlelistPath()).parent_path().string() + ":" + (path ? path : ""),
+                       fs::path(TitlelistPath()).parent_path().string() + ":" +
+                       fs::path(ZKT_BINARY).parent_path().string() + ":" + (path ? path : ""),
                    "TMPDIR=" + temp_.path.string()};
     return options;
   }
@@ -78,11 +82,13 @@ class StandInTest : public testing::Test {
 
 struct Fault {
   const char* name;
-  const char* lp;       // what the stand-in lp does after noting the call
-  bool full_list;       // 1360 long lines (148 KB) instead of the example data
-  rlim_t file_size;     // the largest file any of them may write
-  bool lp_called;       // whether the list was handed to lp
-  const char* said[2];  // what is said on standard error, among other things
+  std::vector<std::string> flags;  // titlelist-lp's
+  const char* lp;                  // what the stand-in lp does after noting the call
+  const char* zkt;                 // a stand-in zkt, or none for the zkt under test
+  bool full_list;                  // 1360 long lines (148 KB) instead of the example data
+  rlim_t file_size;                // the largest file any of them may write
+  bool lp_called;                  // whether the list was handed to lp
+  const char* said[2];             // what is said on standard error, among other things
 };
 
 void PrintTo(const Fault& f, std::ostream* os) {
@@ -94,12 +100,13 @@ class FaultTest : public StandInTest, public testing::WithParamInterface<Fault> 
 // titlelist-lp ends by itself, says what failed, and leaves nothing behind.
 TEST_P(FaultTest, EndsWithALineAndStatus3) {
   WriteLp(GetParam().lp);
+  if (GetParam().zkt != nullptr) WriteStandIn("zkt", GetParam().zkt);
   if (GetParam().full_list) {
     list_fixture::WriteFullList(folder_);
   } else {
     test_support::CopyExamples(folder_.path);
   }
-  Options options = RunOptions();
+  Options options = RunOptions(GetParam().flags);
   options.limits = {{RLIMIT_FSIZE, GetParam().file_size}};
   PtyRun run;
   Start(run, TITLELIST_LP, options);
@@ -118,25 +125,49 @@ TEST_P(FaultTest, EndsWithALineAndStatus3) {
   EXPECT_TRUE(fs::is_empty(temp_.path)) << "the captured printout is left behind";
 }
 
+constexpr const char* kLpFailing = "echo 'lp: the queue takes no jobs' >&2\nexit 1\n";
+constexpr const char* kLpFailed = "titlelist-lp: lp failed (status 1); the list was not printed\n";
+
 INSTANTIATE_TEST_SUITE_P(
     TitlelistLp, FaultTest,
     testing::Values(Fault{"lp_fails_at_once",
-                          "echo 'lp: the queue takes no jobs' >&2\nexit 1\n",
+                          {"--raw"},
+                          kLpFailing,
+                          nullptr,
                           false,
                           RLIM_INFINITY,
                           true,
-                          {"lp: the queue takes no jobs\n",
-                           "titlelist-lp: lp failed (status 1); the list was not printed\n"}},
+                          {"lp: the queue takes no jobs\n", kLpFailed}},
                     // A full disk under the capture: its reader fails after 16 KiB, and
                     // titlelist, whose list is more than the pipe and the reader hold,
                     // finds the pipe broken.
                     Fault{"capture_fails",
+                          {"--raw"},
                           "cat >/dev/null\n",
+                          nullptr,
                           true,
                           16 * 1024,
                           false,
                           {"titlelist: LPT1 could not be written (Broken pipe)",
-                           "titlelist-lp: the list could not be kept in a temporary file in "}}),
+                           "titlelist-lp: the list could not be kept in a temporary file in "}},
+                    Fault{
+                        "pdf_zkt_fails",
+                        {"--pdf"},
+                        "cat >/dev/null\n",
+                        "#!/bin/sh\necho 'zkt: the PDF could not be written' >&2\nexit 1\n",
+                        false,
+                        RLIM_INFINITY,
+                        false,
+                        {"zkt: the PDF could not be written\n",
+                         "titlelist-lp: zkt pdf failed (status 1); nothing was sent to standin\n"}},
+                    Fault{"pdf_lp_fails",
+                          {"--pdf"},
+                          kLpFailing,
+                          nullptr,
+                          false,
+                          RLIM_INFINITY,
+                          true,
+                          {"lp: the queue takes no jobs\n", kLpFailed}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Other users -------------------------------------------------------------
@@ -171,7 +202,7 @@ TEST_F(StandInTest, OtherUsersCannotReadThePrintout) {
                     fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
   }
   PtyRun run;
-  Start(run, TITLELIST_LP, RunOptions());
+  Start(run, TITLELIST_LP, RunOptions({"--raw"}));
   ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen << run.err;
 
   struct stat pipe;
