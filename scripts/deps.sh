@@ -21,6 +21,8 @@ PACKAGES=(
   # the spooler test: a private scheduler, and lp, lpadmin and lpstat
   cups-daemon
   cups-client
+  # the spooler test only: pdftotext reads back the text of a PDF job
+  poppler-utils
   # fuzzing and the format check
   clang
   libclang-rt-dev

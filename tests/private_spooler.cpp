@@ -208,6 +208,11 @@ Command AddFileQueue(const std::string& queue, const fs::path& printer) {
   return Run({"lpadmin", "-p", queue, "-E", "-v", "capture:" + printer.string()});
 }
 
+Command AddPdfQueue(const std::string& queue, const fs::path& printer) {
+  return Run(
+      {"lpadmin", "-p", queue, "-E", "-v", "capture:" + printer.string(), "-P", PDF_PRINTER_PPD});
+}
+
 bool WaitUntilIdle(const std::string& queue, std::chrono::milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
   for (;;) {

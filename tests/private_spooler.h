@@ -1,9 +1,10 @@
 // A print spooler of the test's own: a scheduler from Debian's cups package
 // with its configuration, spool, logs and socket in a temporary folder, and
-// raw queues whose printer is a file. It listens on that socket only. The
-// client commands (lp, lpadmin, lpstat) reach it through CUPS_SERVER, which
-// Start sets for this process and its children. The scheduler is stopped
-// when the object goes, and killed by the system if the test process dies.
+// queues whose printer is a file. It listens on that socket only. The
+// client commands (lp, lpadmin, lpoptions, lpstat) reach it through
+// CUPS_SERVER, which Start sets for this process and its children. The
+// scheduler is stopped when the object goes, and killed by the system if the
+// test process dies.
 #pragma once
 
 #include <sys/types.h>
@@ -66,6 +67,10 @@ std::string Log(const Spooler& spooler);
 
 // Adds an enabled raw queue whose printer copies each job into `printer`.
 Command AddFileQueue(const std::string& queue, const std::filesystem::path& printer);
+
+// Adds an enabled queue with a driver, not a raw one, whose printer takes PDF
+// and copies each job into `printer`.
+Command AddPdfQueue(const std::string& queue, const std::filesystem::path& printer);
 
 // Waits until `queue` has no job left that is not finished; false on time-out.
 bool WaitUntilIdle(const std::string& queue, std::chrono::milliseconds timeout = 20s);

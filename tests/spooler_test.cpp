@@ -1,21 +1,31 @@
 // Printing through a real print spooler, the two ways titlelist-lp(1) tells:
 // with titlelist-lp, and by hand with lp reading LPT1 as a named pipe. A
-// private scheduler has one raw queue whose printer is a file; what arrives
-// there must be the printout byte for byte, and Esc must send nothing and
-// leave nothing waiting.
+// private scheduler has a raw queue whose printer is a file, and a queue
+// with a driver whose printer takes PDF; what arrives there must be the
+// printout byte for byte, or a PDF whose text is the list. Esc must send
+// nothing and leave nothing waiting, and a run broken off must leave no job
+// at all, not even a cancelled one. Faults that need a stand-in for lp or
+// zkt are in titlelist_lp_test.cpp.
 
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "tests/list_fixture.h"
 #include "tests/private_spooler.h"
 #include "tests/pty_harness.h"
 #include "tests/test_support.h"
@@ -29,11 +39,44 @@ using test_support::ReadFile;
 using test_support::TempDir;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kQueue = "titles";
+constexpr const char* kQueue = "titles";    // raw
+constexpr const char* kPdfQueue = "laser";  // with a driver; its printer takes PDF
 
 // Set in CI, where a spooler test that cannot run is a failure, not a skip.
 bool SpoolerRequired() {
   return getenv("TITLELIST_SPOOLER_REQUIRED") != nullptr;
+}
+
+// An environment variable of this process set for a while, for the commands
+// it starts, and given back its old value when the object goes.
+struct ScopedEnv {
+  ScopedEnv(const char* name, const std::string& value) : name(name) {
+    if (const char* old = getenv(name)) saved = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (saved) {
+      setenv(name, saved->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  const char* name;
+  std::optional<std::string> saved;
+};
+
+// The PATH with the titlelist and zkt under test first.
+std::string PathWithTitlelist() {
+  const char* path = getenv("PATH");
+  return fs::path(TitlelistPath()).parent_path().string() + ":" +
+         fs::path(ZKT_BINARY).parent_path().string() + ":" + (path ? path : "");
+}
+
+bool Empty(const fs::path& folder) {
+  return fs::is_empty(folder);
 }
 
 class SpoolerTest : public testing::Test {
@@ -50,19 +93,28 @@ class SpoolerTest : public testing::Test {
     // Only what the test names decides the queue.
     unsetenv("LPDEST");
     unsetenv("PRINTER");
-    // titlelist-lp runs the titlelist under test.
-    saved_path_ = getenv("PATH") ? getenv("PATH") : "";
-    std::string bin = fs::path(TitlelistPath()).parent_path().string();
-    setenv("PATH", (bin + ":" + saved_path_).c_str(), 1);
   }
 
-  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
+  fs::path printer(const std::string& queue = kQueue) const {
+    return spooler_.dir / (queue + ".printer");
+  }
 
-  fs::path printer() const { return spooler_.dir / "printer"; }
+  // titlelist-lp FLAGS -d QUEUE in the folder, its temporary files in temp_.
+  Options TitlelistLpOptions(const std::vector<std::string>& flags = {},
+                             const std::string& queue = kQueue) const {
+    Options options;
+    options.cwd = folder_.path.string();
+    options.args = flags;
+    options.args.insert(options.args.end(), {"-d", queue});
+    options.env = {"TMPDIR=" + temp_.path.string()};
+    return options;
+  }
 
   Spooler spooler_;
   TempDir folder_;  // the reference files and LPT1
-  std::string saved_path_;
+  TempDir temp_;    // titlelist-lp's temporary folder
+  // titlelist-lp runs the titlelist and zkt under test.
+  ScopedEnv path_{"PATH", PathWithTitlelist()};
 };
 
 // True once the process `pid` holds `file` open.
@@ -84,15 +136,62 @@ bool WaitFor(Condition condition, std::chrono::milliseconds timeout = kDefaultWa
   return true;
 }
 
+// The lines of `text`, each without the spaces, CR, SI and form feeds at
+// its ends, and without the empty lines at the end.
+std::vector<std::string> TrimmedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const char* blank = " \r\f\x0F";
+    size_t first = line.find_first_not_of(blank);
+    lines.push_back(first == std::string::npos
+                        ? ""
+                        : line.substr(first, line.find_last_not_of(blank) - first + 1));
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// The lines of the example data's printout as a person reads them: code
+// page 437 in UTF-8, as pdftotext gives a PDF's text.
+std::vector<std::string> ExpectedListLines() {
+  std::string cp437 = ReadFile(test_support::ExamplesDir() / "expected-printout");
+  iconv_t to_utf8 = iconv_open("UTF-8", "CP437");
+  std::string utf8(cp437.size() * 3, '\0');
+  char* in = cp437.data();
+  char* out = utf8.data();
+  size_t in_left = cp437.size(), out_left = utf8.size();
+  size_t converted = iconv(to_utf8, &in, &in_left, &out, &out_left);
+  iconv_close(to_utf8);
+  if (converted == static_cast<size_t>(-1)) return {};
+  utf8.resize(utf8.size() - out_left);
+  return TrimmedLines(utf8);
+}
+
+// The text of the PDF `pdf`, laid out as on its pages, or an empty text
+// with `problem` set.
+std::string PdfText(const fs::path& pdf, std::string& problem) {
+  const fs::path text = pdf.string() + ".txt";
+  Command run = private_spooler::Run({"pdftotext", "-layout", pdf.string(), text.string()});
+  if (run.status == 127) problem = "pdftotext is missing (Debian's package poppler-utils)";
+  if (run.status != 0 && problem.empty()) problem = "pdftotext failed: " + run.output;
+  return ReadFile(text);
+}
+
 // How lp comes to read the pipe: titlelist-lp starts it, or it is started
 // by hand before titlelist.
 enum class Recipe { kTitlelistLp, kByHand };
 
+// What reaches the queue's printer.
+enum class Job { kNone, kPrintout, kPdf };
+
 struct Case {
   const char* name;
   Recipe recipe;
+  std::vector<std::string> flags;  // titlelist-lp's
+  const char* queue;
   const char* key;
-  bool prints;
+  Job job;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -103,15 +202,13 @@ class PrintingTest : public SpoolerTest, public testing::WithParamInterface<Case
  protected:
   // titlelist-lp -d QUEUE, which makes the pipe, starts lp and titlelist.
   void RunTitlelistLp(PtyRun& run) {
-    Options options;
-    options.cwd = folder_.path.string();
-    options.args = {"-d", kQueue};
-    Start(run, TITLELIST_LP, options);
+    Start(run, TITLELIST_LP, TitlelistLpOptions(GetParam().flags, GetParam().queue));
     ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen;
     Type(run, GetParam().key);
     ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(30))) << run.screen;
-    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen << run.err;
     EXPECT_FALSE(fs::exists(folder_ / "LPT1")) << "the pipe it made is left behind";
+    EXPECT_TRUE(Empty(temp_.path)) << "the captured printout is left behind";
   }
 
   // mkfifo LPT1; lp -d QUEUE -o raw < LPT1 &; titlelist
@@ -144,46 +241,221 @@ class PrintingTest : public SpoolerTest, public testing::WithParamInterface<Case
     EXPECT_EQ(run.status, 0) << run.screen;
     int lp_status = WaitForEnd(lp);
     // lp sends the job, or, given nothing, says so and fails.
-    EXPECT_EQ(lp_status == 0, GetParam().prints)
+    EXPECT_EQ(lp_status == 0, GetParam().job != Job::kNone)
         << "lp ended with " << lp_status << ": " << ReadFile(folder_ / "lp.out");
   }
 };
 
-TEST_P(PrintingTest, TheQueuesPrinterGetsThePrintoutByteForByte) {
+TEST_P(PrintingTest, TheQueuesPrinterGetsTheList) {
+  const std::string queue = GetParam().queue;
+  if (queue == kPdfQueue) {
+    Command added = AddPdfQueue(queue, printer(queue));
+    ASSERT_EQ(added.status, 0) << added.output << Log(spooler_);
+  }
   PtyRun run;
   if (GetParam().recipe == Recipe::kTitlelistLp) {
     ASSERT_NO_FATAL_FAILURE(RunTitlelistLp(run));
   } else {
     ASSERT_NO_FATAL_FAILURE(RunByHand(run));
   }
-  ASSERT_TRUE(WaitUntilIdle(kQueue)) << Log(spooler_);
+  ASSERT_TRUE(WaitUntilIdle(queue)) << Log(spooler_);
 
-  if (GetParam().prints) {
-    EXPECT_EQ(FinishedJobs(kQueue).size(), 1u);
-    ASSERT_TRUE(fs::exists(printer())) << Log(spooler_);
+  if (GetParam().job == Job::kNone) {
+    EXPECT_FALSE(fs::exists(printer(queue))) << "a job reached the printer after Esc";
+    // lp given nothing to read still makes a job and cancels it, which
+    // stays in the queue's history; titlelist-lp does not call it at all.
+    if (GetParam().recipe == Recipe::kTitlelistLp) {
+      EXPECT_EQ(FinishedJobs(queue), std::vector<std::string>{});
+    }
+    return;
+  }
+  EXPECT_EQ(FinishedJobs(queue).size(), 1u);
+  ASSERT_TRUE(fs::exists(printer(queue))) << Log(spooler_);
+  std::string printed = ReadFile(printer(queue));
+  if (GetParam().job == Job::kPrintout) {
     // Not EXPECT_EQ on the bytes: 150 KB of differences help nobody.
-    std::string printed = ReadFile(printer());
     std::string expected = ReadFile(test_support::ExamplesDir() / "expected-printout");
     EXPECT_EQ(printed.size(), expected.size());
     EXPECT_TRUE(printed == expected) << "the printer got other bytes than the printout";
   } else {
-    EXPECT_FALSE(fs::exists(printer())) << "a job reached the printer after Esc";
+    EXPECT_TRUE(printed.starts_with("%PDF-")) << printed.substr(0, 40);
+    std::string problem;
+    std::string text = PdfText(printer(queue), problem);
+    if (!problem.empty()) {
+      if (SpoolerRequired()) FAIL() << problem;
+      GTEST_SKIP() << problem;
+    }
+    std::vector<std::string> expected = ExpectedListLines();
+    ASSERT_EQ(expected.size(), 1351u);
+    std::vector<std::string> lines = TrimmedLines(text);
+    EXPECT_EQ(lines.size(), expected.size());
+    EXPECT_TRUE(lines == expected) << "the PDF's text is not the list";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Recipes, PrintingTest,
-    testing::Values(Case{"titlelist_lp_enter", Recipe::kTitlelistLp, "\r", true},
-                    Case{"titlelist_lp_esc", Recipe::kTitlelistLp, "\x1b", false},
-                    Case{"by_hand_enter", Recipe::kByHand, "\r", true},
-                    Case{"by_hand_esc", Recipe::kByHand, "\x1b", false}),
+    testing::Values(
+        Case{"titlelist_lp_enter", Recipe::kTitlelistLp, {}, kQueue, "\r", Job::kPrintout},
+        Case{"titlelist_lp_esc", Recipe::kTitlelistLp, {}, kQueue, "\x1b", Job::kNone},
+        Case{"titlelist_lp_pdf_enter", Recipe::kTitlelistLp, {"--pdf"}, kQueue, "\r", Job::kPdf},
+        Case{"titlelist_lp_pdf_esc", Recipe::kTitlelistLp, {"--pdf"}, kQueue, "\x1b", Job::kNone},
+        // The choice without --pdf or --raw: a queue with a driver gets PDF.
+        Case{"titlelist_lp_driver_queue", Recipe::kTitlelistLp, {}, kPdfQueue, "\r", Job::kPdf},
+        Case{"titlelist_lp_driver_queue_raw",
+             Recipe::kTitlelistLp,
+             {"--raw"},
+             kPdfQueue,
+             "\r",
+             Job::kPrintout},
+        Case{"by_hand_enter", Recipe::kByHand, {}, kQueue, "\r", Job::kPrintout},
+        Case{"by_hand_esc", Recipe::kByHand, {}, kQueue, "\x1b", Job::kNone}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A run broken off ------------------------------------------------------
+
+// The entries of a folder of /proc, where processes come and go meanwhile.
+std::vector<fs::path> Entries(const fs::path& folder) {
+  std::vector<fs::path> entries;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    entries.push_back(it->path());
+  }
+  return entries;
+}
+
+// The processes of `session`: titlelist-lp, when it leads one, and all it
+// started.
+std::vector<pid_t> SessionProcesses(pid_t session) {
+  std::vector<pid_t> pids;
+  for (const fs::path& entry : Entries("/proc")) {
+    pid_t pid = atoi(entry.filename().c_str());
+    if (pid > 0 && getsid(pid) == session) pids.push_back(pid);
+  }
+  return pids;
+}
+
+std::string ProcFile(pid_t pid, const std::string& name) {
+  return ReadFile("/proc/" + std::to_string(pid) + "/" + name);
+}
+
+// The process of `session` whose command is `name`, or -1.
+pid_t FindProcess(pid_t session, const std::string& name) {
+  for (pid_t pid : SessionProcesses(session)) {
+    if (ProcFile(pid, "comm") == name + "\n") return pid;
+  }
+  return -1;
+}
+
+// Its state letter (R, S, T, Z, ...), or 0 once it has gone.
+char ProcessState(pid_t pid) {
+  std::string stat = ProcFile(pid, "stat");
+  size_t end = stat.rfind(')');  // after the command, which may hold anything
+  return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+bool Ended(pid_t pid) {
+  char state = ProcessState(pid);
+  return state == 0 || state == 'Z';
+}
+
+// A process of `session` holding `pipe` open for reading only, and which
+// descriptor.
+struct PipeEnd {
+  pid_t pid = -1;
+  int fd = -1;
+};
+
+PipeEnd FindReader(pid_t session, const fs::path& pipe) {
+  for (pid_t pid : SessionProcesses(session)) {
+    std::error_code error;
+    for (const fs::path& fd : Entries("/proc/" + std::to_string(pid) + "/fd")) {
+      if (fs::read_symlink(fd, error) != pipe) continue;
+      std::ifstream info(fs::path("/proc/" + std::to_string(pid) + "/fdinfo") / fd.filename());
+      std::string field, flags;
+      while (info >> field >> flags && field != "flags:") {
+      }
+      if (field == "flags:" && (std::stoi(flags, nullptr, 8) & O_ACCMODE) == O_RDONLY) {
+        return {pid, atoi(fd.filename().c_str())};
+      }
+    }
+  }
+  return {};
+}
+
+struct Break {
+  const char* name;
+  void (*act)(PtyRun& run, pid_t titlelist);
+  // It ends titlelist while its write waits; Ctrl-\ is acted on after that.
+  bool ends_at_once;
+  std::vector<std::string> flags = {};  // titlelist-lp's
+};
+
+void PrintTo(const Break& b, std::ostream* os) {
+  *os << b.name;
+}
+
+class BreakTest : public SpoolerTest, public testing::WithParamInterface<Break> {};
+
+// The pipe's reader is held up, so that the run waits in a full pipe with
+// part of the list printed, and the break comes there. Whatever the reader
+// got, no job is sent.
+TEST_P(BreakTest, SendsNoJob) {
+  PtyRun run;
+  Start(run, TITLELIST_LP, TitlelistLpOptions(GetParam().flags));
+  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen;
+  const fs::path pipe = folder_ / "LPT1";
+  PipeEnd reader;
+  ASSERT_TRUE(WaitFor([&] { return (reader = FindReader(run.pid, pipe)).pid > 0; }))
+      << "nothing reads " << pipe;
+  ASSERT_EQ(kill(reader.pid, SIGSTOP), 0);
+  ASSERT_TRUE(WaitFor([&] { return ProcessState(reader.pid) == 'T'; }));
+  Type(run, "\r");
+  {
+    // Another reader's end of the same pipe, only to see how much it holds.
+    std::string end = "/proc/" + std::to_string(reader.pid) + "/fd/" + std::to_string(reader.fd);
+    int queued = open(end.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(queued, 0) << strerror(errno);
+    bool full = list_fixture::WaitUntilPipeFull(queued);
+    close(queued);
+    ASSERT_TRUE(full) << "the list run did not fill the pipe";
+  }
+  pid_t titlelist = FindProcess(run.pid, "titlelist");
+  ASSERT_GT(titlelist, 0);
+
+  GetParam().act(run, titlelist);
+  if (GetParam().ends_at_once) {
+    EXPECT_TRUE(WaitFor([&] { return Ended(titlelist); })) << "titlelist did not end at the break";
+  }
+  kill(reader.pid, SIGCONT);
+  ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(30))) << run.screen << run.err;
+  EXPECT_EQ(run.status, 255) << run.err;
+
+  ASSERT_TRUE(WaitUntilIdle(kQueue)) << Log(spooler_);
+  EXPECT_EQ(FinishedJobs(kQueue), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(printer())) << "part of the list reached the printer";
+  EXPECT_FALSE(fs::exists(pipe)) << "the pipe it made is left behind";
+  EXPECT_TRUE(Empty(temp_.path)) << "the captured printout is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TitlelistLp, BreakTest,
+    testing::Values(
+        Break{"ctrl_c", [](PtyRun& run, pid_t) { Type(run, "\x03"); }, true},
+        Break{"ctrl_backslash", [](PtyRun& run, pid_t) { Type(run, "\x1c"); }, false},
+        Break{"sigterm_to_titlelist", [](PtyRun&, pid_t titlelist) { kill(titlelist, SIGTERM); },
+              true},
+        Break{"sigterm_to_titlelist_lp", [](PtyRun& run, pid_t) { kill(run.pid, SIGTERM); }, true},
+        Break{"hang_up", [](PtyRun& run, pid_t) { HangUp(run); }, true},
+        Break{"ctrl_c_pdf", [](PtyRun& run, pid_t) { Type(run, "\x03"); }, true, {"--pdf"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What titlelist-lp refuses before it starts titlelist.
 struct Refusal {
   const char* name;
   std::vector<std::string> args;
-  bool plain_lpt1;  // LPT1 is a file with earlier printouts
+  bool plain_lpt1;      // LPT1 is a file with earlier printouts
+  bool scheduler_down;  // the client is sent to a socket where no scheduler listens
   int status;
   const char* message;
 };
@@ -199,7 +471,13 @@ TEST_P(RefusalTest, SaysWhyAndStartsNothing) {
   if (GetParam().plain_lpt1) test_support::WriteFile(folder_ / "LPT1", earlier);
   std::vector<std::string> argv = {TITLELIST_LP};
   argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
-  Command run = private_spooler::Run(argv, folder_.path);
+  Command run;
+  {
+    ScopedEnv temp("TMPDIR", temp_.path.string());
+    std::optional<ScopedEnv> server;
+    if (GetParam().scheduler_down) server.emplace("CUPS_SERVER", (folder_ / "no.sock").string());
+    run = private_spooler::Run(argv, folder_.path);
+  }
   EXPECT_EQ(run.status, GetParam().status) << run.output;
   EXPECT_NE(run.output.find(GetParam().message), std::string::npos) << run.output;
   // Without a terminal, titlelist would have said that it has none.
@@ -209,19 +487,46 @@ TEST_P(RefusalTest, SaysWhyAndStartsNothing) {
   } else {
     EXPECT_FALSE(fs::exists(folder_ / "LPT1"));
   }
+  EXPECT_TRUE(Empty(temp_.path));
   EXPECT_TRUE(FinishedJobs(kQueue).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TitlelistLp, RefusalTest,
-    testing::Values(Refusal{"unknown_queue", {"-d", "nowhere"}, false, 1, "no print queue nowhere"},
-                    Refusal{"no_default_queue", {}, false, 1, "there is no default print queue"},
-                    Refusal{"lpt1_a_plain_file",
-                            {"-d", kQueue},
-                            true,
-                            1,
-                            "LPT1 in this folder is not a named pipe"},
-                    Refusal{"unknown_option", {"-x"}, false, 2, "Usage: titlelist-lp"}),
+    testing::Values(
+        Refusal{"unknown_queue", {"-d", "nowhere"}, false, false, 1, "no print queue nowhere"},
+        Refusal{"no_default_queue", {}, false, false, 1, "there is no default print queue"},
+        Refusal{"no_scheduler",
+                {"-d", kQueue},
+                false,
+                true,
+                1,
+                "titlelist-lp: the print scheduler is not running"},
+        Refusal{"lpt1_a_plain_file",
+                {"-d", kQueue},
+                true,
+                false,
+                1,
+                "LPT1 in this folder is not a named pipe"},
+        // Names that lpstat and lp would take for options of their own.
+        Refusal{"queue_like_an_option",
+                {"-d", "-E"},
+                false,
+                false,
+                2,
+                "titlelist-lp: a queue name cannot start with '-': -E\nUsage: titlelist-lp"},
+        Refusal{"queue_like_an_option_attached",
+                {"-d-hhost:631"},
+                false,
+                false,
+                2,
+                "titlelist-lp: a queue name cannot start with '-': -hhost:631\n"},
+        Refusal{"unknown_option",
+                {"-x"},
+                false,
+                false,
+                2,
+                "titlelist-lp: unknown option -x\nUsage: titlelist-lp"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

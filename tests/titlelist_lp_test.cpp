@@ -1,0 +1,271 @@
+// titlelist-lp where a fault must be caused, with stand-ins for lp, lpstat
+// and zkt (small scripts on the PATH ahead of the real ones): an lp that
+// fails at once, a capture that fails as on a full disk, a zkt pdf that
+// fails, and what other users can reach of the printout while titlelist
+// waits at its prompt. What the real spooler does with the job is in
+// spooler_test.cpp.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/list_fixture.h"
+#include "tests/pty_harness.h"
+#include "tests/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pty_harness;
+using test_support::ReadFile;
+using test_support::TempDir;
+
+// lpstat as it answers with a scheduler running and this one queue.
+constexpr const char* kLpstat = R"(#!/bin/sh
+case $1 in
+  -r) echo "scheduler is running" ;;
+  -d) echo "system default destination: standin" ;;
+  -a) [ "$2" = standin ] ;;
+  *) exit 1 ;;
+esac
+)";
+
+class StandInTest : public testing::Test {
+ protected:
+  void SetUp() override { WriteStandIn("lpstat", kLpstat); }
+
+  // An lp that notes each call (its arguments, a line each) in calls(), and
+  // then does `rest`.
+  void WriteLp(const std::string& rest) {
+    WriteStandIn("lp", "#!/bin/sh\necho \"$*\" >>'" + calls().string() + "'\n" + rest);
+  }
+
+  void WriteStandIn(const std::string& name, const std::string& script) {
+    test_support::WriteFile(bin_ / name, script);
+    fs::permissions(bin_ / name, fs::perms::owner_all);
+  }
+
+  fs::path calls() const { return bin_ / "lp.calls"; }
+
+  // titlelist-lp FLAGS -d standin in the folder, with the stand-ins, then
+  // the titlelist and zkt under test first on the PATH, and its temporary
+  // files in temp_.
+  Options RunOptions(const std::vector<std::string>& flags) const {
+    Options options;
+    options.cwd = folder_.path.string();
+    options.args = flags;
+    options.args.insert(options.args.end(), {"-d", "standin"});
+    const char* path = getenv("PATH");
+    options.env = {"PATH=" + bin_.path.string() + ":" +
+                       fs::path(TitlelistPath()).parent_path().string() + ":" +
+                       fs::path(ZKT_BINARY).parent_path().string() + ":" + (path ? path : ""),
+                   "TMPDIR=" + temp_.path.string()};
+    return options;
+  }
+
+  TempDir folder_;  // the reference files and LPT1
+  TempDir bin_;     // the stand-ins
+  TempDir temp_;    // titlelist-lp's temporary folder
+};
+
+// ---- Faults after the run ----------------------------------------------------
+
+struct Fault {
+  const char* name;
+  std::vector<std::string> flags;  // titlelist-lp's
+  const char* lp;                  // what the stand-in lp does after noting the call
+  const char* zkt;                 // a stand-in zkt, or none for the zkt under test
+  bool full_list;                  // 1360 long lines (148 KB) instead of the example data
+  rlim_t file_size;                // the largest file any of them may write
+  bool lp_called;                  // whether the list was handed to lp
+  const char* said[2];             // what is said on standard error, among other things
+};
+
+void PrintTo(const Fault& f, std::ostream* os) {
+  *os << f.name;
+}
+
+class FaultTest : public StandInTest, public testing::WithParamInterface<Fault> {};
+
+// titlelist-lp ends by itself, says what failed, and leaves nothing behind.
+TEST_P(FaultTest, EndsWithALineAndStatus3) {
+  WriteLp(GetParam().lp);
+  if (GetParam().zkt != nullptr) WriteStandIn("zkt", GetParam().zkt);
+  if (GetParam().full_list) {
+    list_fixture::WriteFullList(folder_);
+  } else {
+    test_support::CopyExamples(folder_.path);
+  }
+  Options options = RunOptions(GetParam().flags);
+  options.limits = {{RLIMIT_FSIZE, GetParam().file_size}};
+  PtyRun run;
+  Start(run, TITLELIST_LP, options);
+  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen << run.err;
+  Type(run, "\r");
+  ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(30))) << "it hangs:\n" << run.err;
+
+  EXPECT_EQ(run.status, 3) << run.err;
+  for (const char* line : GetParam().said) {
+    if (line != nullptr) {
+      EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_EQ(fs::exists(calls()), GetParam().lp_called) << run.err;
+  EXPECT_FALSE(fs::exists(folder_ / "LPT1")) << "the pipe it made is left behind";
+  EXPECT_TRUE(fs::is_empty(temp_.path)) << "the captured printout is left behind";
+}
+
+constexpr const char* kLpFailing = "echo 'lp: the queue takes no jobs' >&2\nexit 1\n";
+constexpr const char* kLpFailed = "titlelist-lp: lp failed (status 1); the list was not printed\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    TitlelistLp, FaultTest,
+    testing::Values(Fault{"lp_fails_at_once",
+                          {"--raw"},
+                          kLpFailing,
+                          nullptr,
+                          false,
+                          RLIM_INFINITY,
+                          true,
+                          {"lp: the queue takes no jobs\n", kLpFailed}},
+                    // A full disk under the capture: its reader fails after 16 KiB, and
+                    // titlelist, whose list is more than the pipe and the reader hold,
+                    // finds the pipe broken.
+                    Fault{"capture_fails",
+                          {"--raw"},
+                          "cat >/dev/null\n",
+                          nullptr,
+                          true,
+                          16 * 1024,
+                          false,
+                          {"titlelist: LPT1 could not be written (Broken pipe)",
+                           "titlelist-lp: the list could not be kept in a temporary file in "}},
+                    Fault{
+                        "pdf_zkt_fails",
+                        {"--pdf"},
+                        "cat >/dev/null\n",
+                        "#!/bin/sh\necho 'zkt: the PDF could not be written' >&2\nexit 1\n",
+                        false,
+                        RLIM_INFINITY,
+                        false,
+                        {"zkt: the PDF could not be written\n",
+                         "titlelist-lp: zkt pdf failed (status 1); nothing was sent to standin\n"}},
+                    Fault{"pdf_lp_fails",
+                          {"--pdf"},
+                          kLpFailing,
+                          nullptr,
+                          false,
+                          RLIM_INFINITY,
+                          true,
+                          {"lp: the queue takes no jobs\n", kLpFailed}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Other users -------------------------------------------------------------
+
+// The errno of opening `path` for reading as the user nobody, or -1 when that
+// user cannot be taken on here.
+int OpenAsNobody(const fs::path& path) {
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) return -1;
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(255);
+    // Non-blocking: a pipe's reader would otherwise wait for a writer.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    _exit(fd >= 0 ? 0 : errno);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+}
+
+// While titlelist waits at its prompt, the pipe and the capture exist and
+// are the user's alone. The folders are open to all, so that only the
+// modes of the pipe and of the capture's folder keep others out.
+TEST_F(StandInTest, OtherUsersCannotReadThePrintout) {
+  WriteLp("cat >/dev/null\n");
+  test_support::CopyExamples(folder_.path);
+  for (const TempDir* dir : {&folder_, &temp_}) {
+    fs::permissions(dir->path,
+                    fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
+  }
+  PtyRun run;
+  Start(run, TITLELIST_LP, RunOptions({"--raw"}));
+  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen << run.err;
+
+  struct stat pipe;
+  ASSERT_EQ(lstat((folder_ / "LPT1").c_str(), &pipe), 0);
+  EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
+  EXPECT_EQ(pipe.st_mode & 07777, 0600u);
+  std::vector<fs::path> captures;
+  for (const auto& entry : fs::directory_iterator(temp_.path)) captures.push_back(entry.path());
+  ASSERT_EQ(captures.size(), 1u) << "no capture folder in " << temp_.path;
+  struct stat folder;
+  ASSERT_EQ(lstat(captures[0].c_str(), &folder), 0);
+  EXPECT_TRUE(S_ISDIR(folder.st_mode));
+  EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  for (const auto& file : fs::directory_iterator(captures[0])) {
+    struct stat capture;
+    ASSERT_EQ(lstat(file.path().c_str(), &capture), 0);
+    EXPECT_TRUE(S_ISREG(capture.st_mode)) << file.path();
+    EXPECT_EQ(capture.st_mode & 07777, 0600u) << file.path();
+    if (geteuid() == 0) {
+      EXPECT_EQ(OpenAsNobody(file.path()), EACCES) << file.path();
+    }
+  }
+  if (geteuid() == 0) {
+    EXPECT_EQ(OpenAsNobody(folder_ / "LPT1"), EACCES);
+  } else {
+    std::cout << "[ INFO ] not root: not read as another user\n";
+  }
+
+  Type(run, "\x1b");
+  ASSERT_TRUE(WaitForExit(run)) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(fs::exists(calls())) << "lp was called after Esc";
+  EXPECT_TRUE(fs::is_empty(temp_.path));
+}
+
+// ---- Options -----------------------------------------------------------------
+
+// Answered as titlelist answers it: its name and the same version on
+// standard output, status 0; 1 when that cannot be written.
+TEST(TitlelistLpVersion, AnswersLikeTitlelist) {
+  Options options;
+  options.terminal = false;
+  options.args = {"--version"};
+  PtyRun titlelist;
+  Start(titlelist, TitlelistPath(), options);
+  ASSERT_TRUE(WaitForExit(titlelist));
+  ASSERT_EQ(titlelist.out.rfind("titlelist ", 0), 0u) << titlelist.out;
+
+  PtyRun run;
+  Start(run, TITLELIST_LP, options);
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "titlelist-lp " + titlelist.out.substr(std::string("titlelist ").size()));
+  EXPECT_EQ(run.err, "");
+
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  options.stdout_fd = full;
+  PtyRun unwritable;
+  Start(unwritable, TITLELIST_LP, options);
+  close(full);
+  ASSERT_TRUE(WaitForExit(unwritable));
+  EXPECT_EQ(unwritable.status, 1) << unwritable.err;
+}
+
+}  // namespace
