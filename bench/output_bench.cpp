@@ -119,8 +119,7 @@ void BM_PrintExampleLines(benchmark::State& state) {
     state.ResumeTiming();
     runtime::TextOutput printer;
     printer.name = runtime::kPrinterName;
-    printer.fd = runtime::OpenPrinterDevice(lpt1.c_str());
-    if (printer.fd < 0) {
+    if (runtime::OpenPrinterDevice(lpt1.c_str(), printer.fd) != 0) {
       state.SkipWithError("LPT1 could not be created");
       break;
     }

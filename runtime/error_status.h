@@ -6,6 +6,15 @@
 // skipped while the program otherwise carries on (see text_output.h). The
 // first failure is also remembered, with what failed and how, for the one
 // line the program leaves on the standard error.
+//
+// Every operation of the runtime that can fail reports the same way: it
+// returns its error code, 0 when it did its work, otherwise the errno of the
+// failed call or one of the codes below; what it makes (a descriptor, a
+// size) comes back through a parameter. Each operation says whether it also
+// sets the error status: the block file's operations and the text outputs'
+// hand-overs do, since the program itself never looks at a code; the
+// printer's open and WriteAll leave that to their callers. Only the memory
+// service cannot fail: it ends the program instead.
 #pragma once
 
 #include <cstddef>

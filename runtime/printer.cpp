@@ -162,9 +162,8 @@ int OpenInFolder(int dir, const char* base, const char** reason) {
   return fd;
 }
 
-}  // namespace
-
-int OpenPrinterDevice(const char* name, const char** reason) {
+// The descriptor, or the negated errno of the failure.
+int OpenPrintable(const char* name, const char** reason) {
   char folder[PATH_MAX];
   const char* base = SplitName(name, folder);
   if (folder[0] == '\0') return -ENAMETOOLONG;
@@ -184,6 +183,14 @@ int OpenPrinterDevice(const char* name, const char** reason) {
   // Non-blocking only for the open; a slow printer holds the printout up.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+}  // namespace
+
+int OpenPrinterDevice(const char* name, int& fd, const char** reason) {
+  const int result = OpenPrintable(name, reason);
+  fd = result >= 0 ? result : -1;
+  return result >= 0 ? 0 : -result;
 }
 
 PrinterForecast ForecastPrinter(const char* name) {
@@ -236,12 +243,9 @@ PrinterForecast ForecastPrinter(const char* name) {
 
 void OpenPrinter() {
   const char* reason = nullptr;
-  int fd = OpenPrinterDevice(kPrinterName, &reason);
-  if (fd < 0) {
-    SetErrorStatus(static_cast<uint16_t>(-fd), kPrinterName, "opened", reason);
-    return;
+  if (int error = OpenPrinterDevice(kPrinterName, g_printer.fd, &reason)) {
+    SetErrorStatus(static_cast<uint16_t>(error), kPrinterName, "opened", reason);
   }
-  g_printer.fd = fd;
 }
 
 TextOutput& Printer() {

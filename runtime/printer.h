@@ -28,12 +28,12 @@ inline constexpr const char* kPrinterName = "LPT1";
 // one reads fails at once.
 void OpenPrinter();
 
-// Opens `name` for the printout as described above: the descriptor, or the
-// negated errno of the failure (ENODEV for a file of the wrong kind, EACCES
-// for an entry the folder's rules refuse, EAGAIN for one that was replaced
-// while it was opened), with `*reason` set where the errno's text alone would
-// mislead. Never blocks.
-int OpenPrinterDevice(const char* name, const char** reason = nullptr);
+// Opens `name` for the printout as described above into `fd`. Returns 0, or
+// the errno of the failure (ENODEV for a file of the wrong kind, EACCES for
+// an entry the folder's rules refuse, EAGAIN for one that was replaced while
+// it was opened), with `*reason` set where the errno's text alone would
+// mislead; `fd` is then -1. Sets no error status. Never blocks.
+int OpenPrinterDevice(const char* name, int& fd, const char** reason = nullptr);
 
 // Why an entry that the system would let us open is refused all the same.
 enum class Distrust {

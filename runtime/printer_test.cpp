@@ -87,22 +87,24 @@ TEST_P(ForecastTest, ChangesNothingAndTheOpenThenDoesWhatItSaid) {
   EXPECT_EQ(forecast.outcome, GetParam().outcome);
   EXPECT_EQ(Entries(dir_.path), before);
 
-  int fd = OpenPrinterDevice(kPrinterName);
+  int fd;
+  int error = OpenPrinterDevice(kPrinterName, fd);
+  EXPECT_EQ(fd < 0, error != 0);
   switch (forecast.outcome) {
     case PrinterOutcome::kCreated:
     case PrinterOutcome::kOpened:
-      EXPECT_GE(fd, 0) << std::strerror(-fd);
+      EXPECT_EQ(error, 0) << std::strerror(error);
       break;
     case PrinterOutcome::kRefused:
-      EXPECT_EQ(fd, -forecast.error)
-          << std::strerror(-fd) << " against " << std::strerror(forecast.error);
+      EXPECT_EQ(error, forecast.error)
+          << std::strerror(error) << " against " << std::strerror(forecast.error);
       break;
     case PrinterOutcome::kIfReaderWaits: {
-      EXPECT_EQ(fd, -ENXIO);
+      EXPECT_EQ(error, ENXIO);
       int reader = open(kPrinterName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       ASSERT_GE(reader, 0);
-      fd = OpenPrinterDevice(kPrinterName);
-      EXPECT_GE(fd, 0) << std::strerror(-fd);
+      error = OpenPrinterDevice(kPrinterName, fd);
+      EXPECT_EQ(error, 0) << std::strerror(error);
       close(reader);
       break;
     }
@@ -246,8 +248,8 @@ TEST(PrinterRace, ASwappedNameNeverLeadsTheOpenWhereTheDecisionDidNotLook) {
   }
   int opened = 0, refused = 0;
   for (int attempt = 0; attempt < 20'000; ++attempt) {
-    int fd = OpenPrinterDevice(kPrinterName);
-    if (fd < 0) {
+    int fd;
+    if (OpenPrinterDevice(kPrinterName, fd) != 0) {
       ++refused;
       continue;
     }
