@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace runtime {
 namespace {
 
@@ -32,9 +34,7 @@ struct Case {
   std::vector<int> codes;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+using test_support::PrintTo;
 
 class KeyDecoderTest : public testing::TestWithParam<Case> {};
 
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                            v.push_back('A');
                            return v;
                          }()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsIsStillOneKey) {
   KeyDecoder d;

@@ -36,9 +36,7 @@ struct ForecastCase {
   PrinterOutcome outcome;
 };
 
-void PrintTo(const ForecastCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using test_support::PrintTo;
 
 // Every name under `dir`, links not followed.
 std::set<std::string> Entries(const fs::path& dir) {
@@ -212,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return Owned(d, 4242, 0, 01775);
                      },
                      PrinterOutcome::kOpened}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // Someone who may write to the folder swaps LPT1, in a tight loop, between
 // the operator's own link to a plain file and a link of their own into a

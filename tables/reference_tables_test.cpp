@@ -31,9 +31,7 @@ struct LoadCase {
   uint16_t error;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using test_support::PrintTo;
 
 class LoadTest : public testing::TestWithParam<LoadCase> {};
 
@@ -77,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadCase{"valoren_larger", &kValorenSpec, 13568, 13440, 0},
                     // The failed open is followed by size, read and close of a file not open.
                     LoadCase{"missing", &kNameSpec, -1, 0, runtime::kErrorFileNotOpen}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // A read that brings less than the size promised keeps what came and clears
 // the rest. Files under /sys give a real one: they claim a size of a whole

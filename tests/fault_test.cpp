@@ -71,9 +71,7 @@ struct Ending {
   int signal;  // sent to the program; 0: the terminal's far side is closed
 };
 
-void PrintTo(const Ending& e, std::ostream* os) {
-  *os << e.name;
-}
+using test_support::PrintTo;
 
 class EndingDuringPrintoutTest : public testing::TestWithParam<Ending> {};
 
@@ -103,7 +101,7 @@ TEST_P(EndingDuringPrintoutTest, EndsAtOnceWith255AndGivesTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(Endings, EndingDuringPrintoutTest,
                          testing::Values(Ending{"sigterm", SIGTERM}, Ending{"sighup", SIGHUP},
                                          Ending{"terminal_closed", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 // A regular file that says it is larger than what it gives when read: the
 // kernel's attribute files report a size of a whole page and hold a few
@@ -126,10 +124,6 @@ struct FailedLoad {
   bool (*make)(const std::filesystem::path& file);
   std::string last_line;  // its loading message, as shown
 };
-
-void PrintTo(const FailedLoad& f, std::ostream* os) {
-  *os << f.name;
-}
 
 bool Missing(const std::filesystem::path&) {
   return true;
@@ -181,6 +175,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "Laden der Titelnamen...\r\n"},
         FailedLoad{"valoren_reads_short", "VALOREN.ZKT", LinkToAFileReadingShort,
                    "Laden der Wertpapierkennummern...\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 }  // namespace

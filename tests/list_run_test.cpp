@@ -163,9 +163,7 @@ struct HeldUpBreak {
   std::string shown;  // after "Drucken..."
 };
 
-void PrintTo(const HeldUpBreak& b, std::ostream* os) {
-  *os << b.name;
-}
+using test_support::PrintTo;
 
 class HeldUpBreakTest : public testing::TestWithParam<HeldUpBreak> {};
 
@@ -185,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, HeldUpBreakTest,
                          testing::Values(HeldUpBreak{"ctrl_c", "\x03", ""},
                                          HeldUpBreak{"ctrl_backslash_then_ctrl_c", "\x1c\x03",
                                                      "^C\r\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 TEST(ListRun, ExampleDataPrintsTheCheckedPrintout) {
   TempDir dir;

@@ -194,9 +194,7 @@ struct Case {
   Job job;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+using test_support::PrintTo;
 
 class PrintingTest : public SpoolerTest, public testing::WithParamInterface<Case> {
  protected:
@@ -310,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
              Job::kPrintout},
         Case{"by_hand_enter", Recipe::kByHand, {}, kQueue, "\r", Job::kPrintout},
         Case{"by_hand_esc", Recipe::kByHand, {}, kQueue, "\x1b", Job::kNone}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // ---- A run broken off ------------------------------------------------------
 
@@ -391,10 +389,6 @@ struct Break {
   std::vector<std::string> flags = {};  // titlelist-lp's
 };
 
-void PrintTo(const Break& b, std::ostream* os) {
-  *os << b.name;
-}
-
 class BreakTest : public SpoolerTest, public testing::WithParamInterface<Break> {};
 
 // The pipe's reader is held up, so that the run waits in a full pipe with
@@ -448,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
         Break{"sigterm_to_titlelist_lp", [](PtyRun& run, pid_t) { kill(run.pid, SIGTERM); }, true},
         Break{"hang_up", [](PtyRun& run, pid_t) { HangUp(run); }, true},
         Break{"ctrl_c_pdf", [](PtyRun& run, pid_t) { Type(run, "\x03"); }, true, {"--pdf"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // What titlelist-lp refuses before it starts titlelist.
 struct Refusal {
@@ -459,10 +453,6 @@ struct Refusal {
   int status;
   const char* message;
 };
-
-void PrintTo(const Refusal& r, std::ostream* os) {
-  *os << r.name;
-}
 
 class RefusalTest : public SpoolerTest, public testing::WithParamInterface<Refusal> {};
 
@@ -527,6 +517,6 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 2,
                 "titlelist-lp: unknown option -x\nUsage: titlelist-lp"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 }  // namespace

@@ -56,9 +56,7 @@ struct IgnoredKey {
   std::string bytes;
 };
 
-void PrintTo(const IgnoredKey& key, std::ostream* os) {
-  *os << key.name;
-}
+using test_support::PrintTo;
 
 class IgnoredKeyTest : public testing::TestWithParam<IgnoredKey> {};
 
@@ -85,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IgnoredKey{"f5", "\x1b[15~"}, IgnoredKey{"f12", "\x1b[24~"},
                     IgnoredKey{"shift_f3", "\x1b[1;2R"}, IgnoredKey{"alt_x", "\x1bx"},
                     IgnoredKey{"alt_enter", "\x1b\r"}, IgnoredKey{"umlaut", "\xc3\xbc"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // Esc, then the rest of a cursor key 200 ms later, as over a slow link: a
 // lone Esc by default, which ends the program; one key (ignored) where
@@ -95,10 +93,6 @@ struct SlowLink {
   std::vector<std::string> env;
   bool ends;
 };
-
-void PrintTo(const SlowLink& l, std::ostream* os) {
-  *os << l.name;
-}
 
 class SlowLinkTest : public testing::TestWithParam<SlowLink> {};
 
@@ -128,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Delays, SlowLinkTest,
                          testing::Values(SlowLink{"default", {}, true},
                                          SlowLink{"escdelay_5000", {"ESCDELAY=5000"}, false},
                                          SlowLink{"escdelay_invalid", {"ESCDELAY=soon"}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 // A terminal whose locale names another character set than UTF-8 gets the
 // screen texts in that set.
@@ -190,10 +184,6 @@ struct EndingSignal {
   std::vector<int> blocked_by_parent = {};
 };
 
-void PrintTo(const EndingSignal& s, std::ostream* os) {
-  *os << s.name;
-}
-
 class EndingSignalTest : public testing::TestWithParam<EndingSignal> {};
 
 TEST_P(EndingSignalTest, EndsAsDocumentedAndGivesTheTerminalBack) {
@@ -235,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingSignal{
             "sigquit_blocked_by_parent", SIGQUIT, 255, "^C\r\n", {SIGQUIT, SIGINT, SIGTERM}},
         EndingSignal{"sigterm_blocked_by_parent", SIGTERM, 255, "", {SIGQUIT, SIGINT, SIGTERM}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(Prompt, ClosedTerminalEndsTheWaitWith255) {
   Session s;
@@ -492,10 +482,6 @@ struct PrinterKind {
   bool opens;
 };
 
-void PrintTo(const PrinterKind& k, std::ostream* os) {
-  *os << k.name;
-}
-
 class PrinterKindTest : public testing::TestWithParam<PrinterKind> {};
 
 TEST_P(PrinterKindTest, OpensOnlyWhatIsSafeToPrintOn) {
@@ -582,7 +568,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return lchown((d / "LPT1").c_str(), 4242, 4242) == 0;
                     },
                     true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(Printer, EarlierPrintoutsInLpt1AreKept) {
   TempDir dir;

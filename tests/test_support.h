@@ -1,8 +1,9 @@
 // Small helpers shared by the tests: a temporary folder that cleans up after
-// itself, and whole-file reads and writes.
+// itself, whole-file reads and writes, and the names of tables of cases.
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,24 @@ std::string WritableBlockDevice();
 std::filesystem::path ExamplesDir();
 // Copies the example data set's four reference files into `dir`.
 void CopyExamples(const std::filesystem::path& dir);
+
+// A table of cases is a struct with a `name` per case. GoogleTest prints a
+// case by its name (a test file says `using test_support::PrintTo;` in the
+// namespace of its cases) and names each instance after it (CaseName, as the
+// last argument of INSTANTIATE_TEST_SUITE_P).
+template <typename Case>
+requires requires(const Case& c) {
+  std::string_view(c.name);
+}
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+struct CaseName {
+  template <typename Info>
+  std::string operator()(const Info& info) const {
+    return std::string(info.param.name);
+  }
+};
 
 }  // namespace test_support

@@ -91,9 +91,7 @@ struct Fault {
   const char* said[2];             // what is said on standard error, among other things
 };
 
-void PrintTo(const Fault& f, std::ostream* os) {
-  *os << f.name;
-}
+using test_support::PrintTo;
 
 class FaultTest : public StandInTest, public testing::WithParamInterface<Fault> {};
 
@@ -168,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                           RLIM_INFINITY,
                           true,
                           {"lp: the queue takes no jobs\n", kLpFailed}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // ---- Other users -------------------------------------------------------------
 

@@ -197,9 +197,7 @@ struct SignalAtChange {
   int status;
 };
 
-void PrintTo(const SignalAtChange& c, std::ostream* os) {
-  *os << c.name;
-}
+using test_support::PrintTo;
 
 class SignalAtChangeTest : public testing::TestWithParam<SignalAtChange> {};
 
@@ -222,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalAtChange{"sighup_at_raw_mode", 1, SIGHUP, "", 255},
                     SignalAtChange{"sigcont_after_the_closing_restore", 2, SIGCONT, "\x1b", 0},
                     SignalAtChange{"sigtstp_after_the_closing_restore", 2, SIGTSTP, "\x1b", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // The one line left on the standard error when something failed: the first
 // failure, and how much was handed to the printer before it; or, for a
@@ -244,10 +242,6 @@ std::string EndReport(const std::string& first_failure, const std::string& print
 // The standard error is a file here, so the line ends as lines do in files.
 std::string PromptReport(const std::string& first_failure) {
   return "titlelist: " + first_failure + ", so nothing can be printed. Esc ends the program.\n";
-}
-
-void PrintTo(const Report& r, std::ostream* os) {
-  *os << r.name;
 }
 
 class FailureReportTest : public testing::TestWithParam<Report> {};
@@ -346,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                {std::string(fault_inject::kPrinterWrite) + "=3"},
                "LPT1 could not be written (Input/output error)",
                "2 lines were handed to the printer before it"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // The operator who finds the screen blank is told why while the program
 // waits, on the terminal, in a line that starts at the left edge in raw
@@ -424,10 +418,6 @@ struct FailedHandOver {
   size_t size;
 };
 
-void PrintTo(const FailedHandOver& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class FailedHandOverTest : public testing::TestWithParam<FailedHandOver> {};
 
 TEST_P(FailedHandOverTest, TheRestOfTheWriteStillGoesOutAndNothingAfterIt) {
@@ -459,6 +449,6 @@ INSTANTIATE_TEST_SUITE_P(Lines, FailedHandOverTest,
                              // still hands over the LF it put into the buffer.
                              FailedHandOver{"at_the_cr", 1, 4, 60, 128, 1},
                              FailedHandOver{"second_of_a_long_line", 2, 255, 40, 0, 128}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 }  // namespace
