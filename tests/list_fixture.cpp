@@ -12,6 +12,7 @@
 
 #include "tables/reference_record.h"
 #include "tests/table_builder.h"
+#include "tests/test_support.h"
 
 namespace list_fixture {
 
@@ -111,13 +112,11 @@ bool WaitUntilPipeFull(int fd) {
   if (capacity <= 0) return false;
   const int pages = capacity / 4096;
   const int full = capacity - (pages + 1) * 128;
-  for (auto deadline = Clock::now() + std::chrono::seconds(10); Clock::now() < deadline;) {
+  return test_support::Eventually([&] {
     int queued = 0;
     ioctl(fd, FIONREAD, &queued);
-    if (queued >= full) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+    return queued >= full;
+  });
 }
 
 }  // namespace list_fixture

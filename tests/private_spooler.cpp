@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "tests/test_support.h"
+
 namespace private_spooler {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -214,13 +216,12 @@ Command AddPdfQueue(const std::string& queue, const fs::path& printer) {
 }
 
 bool WaitUntilIdle(const std::string& queue, std::chrono::milliseconds timeout) {
-  auto deadline = Clock::now() + timeout;
-  for (;;) {
-    Command waiting = Run({"lpstat", "-W", "not-completed", "-o", queue});
-    if (waiting.status == 0 && waiting.output.empty()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
+  return test_support::Eventually(
+      [&] {
+        Command waiting = Run({"lpstat", "-W", "not-completed", "-o", queue});
+        return waiting.status == 0 && waiting.output.empty();
+      },
+      timeout);
 }
 
 std::vector<std::string> FinishedJobs(const std::string& queue) {

@@ -126,16 +126,6 @@ bool HoldsOpen(pid_t pid, const fs::path& file) {
   return false;
 }
 
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds timeout = kDefaultWait) {
-  auto deadline = Clock::now() + timeout;
-  while (!condition()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 // The lines of `text`, each without the spaces, CR, SI and form feeds at
 // its ends, and without the empty lines at the end.
 std::vector<std::string> TrimmedLines(const std::string& text) {
@@ -220,7 +210,7 @@ class PrintingTest : public SpoolerTest, public testing::WithParamInterface<Case
     // there) and keeps this writer until titlelist has the pipe open too,
     // so that lp cannot see the end of its input before.
     int waiting = -1;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(test_support::Eventually([&] {
       waiting = open((folder_ / "LPT1").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       return waiting >= 0 || errno != ENXIO;
     })) << "lp never opened the pipe";
@@ -231,7 +221,7 @@ class PrintingTest : public SpoolerTest, public testing::WithParamInterface<Case
     Start(run, TitlelistPath(), options);
     ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen;
     // Opened at the start, so lp also gets the end of its input after Esc.
-    EXPECT_TRUE(WaitFor([&] { return HoldsOpen(run.pid, folder_ / "LPT1"); }))
+    EXPECT_TRUE(test_support::Eventually([&] { return HoldsOpen(run.pid, folder_ / "LPT1"); }))
         << "titlelist has not opened LPT1 at its start screen";
     close(waiting);
     Type(run, GetParam().key);
@@ -400,10 +390,12 @@ TEST_P(BreakTest, SendsNoJob) {
   ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen;
   const fs::path pipe = folder_ / "LPT1";
   PipeEnd reader;
-  ASSERT_TRUE(WaitFor([&] { return (reader = FindReader(run.pid, pipe)).pid > 0; }))
-      << "nothing reads " << pipe;
+  ASSERT_TRUE(test_support::Eventually([&] {
+    return (reader = FindReader(run.pid, pipe)).pid > 0;
+  })) << "nothing reads "
+      << pipe;
   ASSERT_EQ(kill(reader.pid, SIGSTOP), 0);
-  ASSERT_TRUE(WaitFor([&] { return ProcessState(reader.pid) == 'T'; }));
+  ASSERT_TRUE(test_support::Eventually([&] { return ProcessState(reader.pid) == 'T'; }));
   Type(run, "\r");
   {
     // Another reader's end of the same pipe, only to see how much it holds.
@@ -419,7 +411,8 @@ TEST_P(BreakTest, SendsNoJob) {
 
   GetParam().act(run, titlelist);
   if (GetParam().ends_at_once) {
-    EXPECT_TRUE(WaitFor([&] { return Ended(titlelist); })) << "titlelist did not end at the break";
+    EXPECT_TRUE(test_support::Eventually([&] { return Ended(titlelist); }))
+        << "titlelist did not end at the break";
   }
   kill(reader.pid, SIGCONT);
   ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(30))) << run.screen << run.err;

@@ -235,15 +235,7 @@ TEST(Prompt, ClosedTerminalEndsTheWaitWith255) {
   EXPECT_EQ(s.run.status, 255);
 }
 
-// Polls `holds` every 10 ms until it is true, for at most five seconds.
-template <typename Pred>
-bool Eventually(Pred holds) {
-  for (int i = 0; i < 500; ++i) {
-    if (holds()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+using test_support::Eventually;
 
 template <typename Pred>
 bool SettingsBecome(PtyRun& run, Pred want) {

@@ -2,10 +2,12 @@
 // itself, whole-file reads and writes, and the names of tables of cases.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace test_support {
 
@@ -32,6 +34,18 @@ std::string WritableBlockDevice();
 std::filesystem::path ExamplesDir();
 // Copies the example data set's four reference files into `dir`.
 void CopyExamples(const std::filesystem::path& dir);
+
+// Checks `holds` every 10 ms until it is true or `timeout` has passed; true
+// if it came true. Every wait of the tests for a state goes through here.
+template <typename Pred>
+bool Eventually(Pred holds, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 // A table of cases is a struct with a `name` per case. GoogleTest prints a
 // case by its name (a test file says `using test_support::PrintTo;` in the
