@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev
   libbenchmark-dev
   libcairo2-dev
-  libfontconfig-dev
+  libfreetype-dev
   fonts-dejavu-core
   # localedef, for the test of a terminal that is not UTF-8
   locales

@@ -142,9 +142,9 @@ void Start(PtyRun& run, const std::string& binary, const Options& options) {
   // the program shows there.
   int err[2] = {-1, -1}, in[2] = {-1, -1}, out[2] = {-1, -1};
   if (options.stderr_fd < 0 && !options.stderr_on_terminal) MakePipe(err, 0);
-  if (!options.terminal) MakePipe(in, 1);
+  if (!options.terminal && options.stdin_fd < 0) MakePipe(in, 1);
   if (!options.terminal && options.stdout_fd < 0) MakePipe(out, 0);
-  int stdin_fd = options.terminal ? run.slave : in[0];
+  int stdin_fd = options.terminal ? run.slave : options.stdin_fd >= 0 ? options.stdin_fd : in[0];
   int stdout_fd = options.stdout_fd >= 0 ? options.stdout_fd
                   : options.terminal     ? run.slave
                                          : out[1];

@@ -29,6 +29,7 @@ struct Options {
   std::string cwd = ".";            // folder to start in
   std::vector<std::string> args;    // command-line arguments
   std::vector<std::string> env;     // NAME=value, added to the test's environment
+  int stdin_fd = -1;                // without a terminal: standard input from here, not `input`
   int stdout_fd = -1;               // standard output elsewhere than the terminal
   int stderr_fd = -1;               // standard error elsewhere than PtyRun::err
   bool stderr_on_terminal = false;  // standard error onto the terminal instead

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/pty_harness.h"
+
 namespace zkt_test {
 
 struct ZktRun {
@@ -19,8 +21,21 @@ struct ZktRun {
   std::string err;
 };
 
+// What a run starts with besides its arguments, input and folder.
+struct Conditions {
+  std::string stdin_path;   // standard input from this file ("/dev/zero"), not the input given
+  std::string stdout_path;  // standard output into this file ("/dev/full"), not collected
+  std::vector<pty_harness::Limit> limits;  // resource limits, set before zkt starts
+  std::vector<std::string> env;            // NAME=value
+  bool inject_faults = false;              // preload the fault library (tests/fault_inject.h)
+};
+
 ZktRun RunZkt(const std::vector<std::string>& args, std::string_view input = {},
               const std::filesystem::path& cwd = {},
+              std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+ZktRun RunZkt(const std::vector<std::string>& args, std::string_view input,
+              const std::filesystem::path& cwd, const Conditions& conditions,
               std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 }  // namespace zkt_test

@@ -22,6 +22,7 @@
 #include "zkt/commands.h"
 #include "zkt/folder.h"
 #include "zkt/text_table.h"
+#include "zkt/whole_file.h"
 
 namespace zkt {
 namespace {
@@ -50,14 +51,6 @@ Options:
 
 using tables::kLoadOrder;
 using tables::kTableCount;
-
-std::string KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
 
 // Why the file of a failed load could not be used, in words.
 std::string WhyNotLoaded(const tables::TableSpec& spec, const FileLoad& load) {

@@ -4,11 +4,11 @@
 
 namespace zkt {
 
-std::vector<CsvRecord> ParseCsv(std::string_view text) {
+std::vector<CsvRecord> ParseCsv(std::string_view text, size_t max_records) {
   std::vector<CsvRecord> records;
   size_t line = 1;
   size_t i = 0;
-  while (i < text.size()) {
+  while (i < text.size() && records.size() < max_records) {
     CsvRecord record;
     record.line = line;
     std::string field;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,10 @@ struct CsvRecord {
   std::vector<std::string> fields;
 };
 
-// The records of `text`. Empty lines are skipped. A quoted field that is not
-// closed, or a quote in the middle of an unquoted field, is a DataError
-// naming the line.
-std::vector<CsvRecord> ParseCsv(std::string_view text);
+// The records of `text`, but no more than the first `max_records`. Empty
+// lines are skipped. A quoted field that is not closed, or a quote in the
+// middle of an unquoted field, is a DataError naming the line.
+std::vector<CsvRecord> ParseCsv(std::string_view text, size_t max_records = SIZE_MAX);
 
 // `field` as one CSV field, quoted when it needs to be.
 std::string CsvField(std::string_view field);

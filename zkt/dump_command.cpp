@@ -164,14 +164,24 @@ int RunDump(const Args& args) {
   CommandLine command =
       ParseCommandLine(args, {"--csv"}, {"--table", "--capacity"}, 1, "give one file only");
   if (command.help) {
-    std::fputs(kHelp, stdout);
+    Say(kHelp);
     return kExitOk;
   }
   const std::string path = command.operands.empty() ? "" : command.operands[0];
   if (path.empty()) throw UsageError("give the file to show");
   const tables::TableSpec layout =
       ChooseLayout(command.value({"--table"}), command.value({"--capacity"}), path);
-  const DumpedFile file = ReadRecords(ReadWholeFile(path), layout);
+  // A file past the end of a full table holds records titlelist never
+  // reads; some of them show a table that overflowed, but a file many times
+  // larger is no reference file of this layout, and is not shown.
+  const InputRules rules{
+      2 * layout.table_size(),
+      "more than twice a full table (" + std::to_string(tables::kTableRoom) + " records, " +
+          Plural(layout.table_size(), "byte") +
+          "), and titlelist never reads past a table's end: it is no reference file of this "
+          "layout",
+      "titlelist reads reference files only when they are files"};
+  const DumpedFile file = ReadRecords(ReadInputFile(path, rules), layout);
   if (command.has("--csv")) {
     SayCsv(file);
     return kExitOk;

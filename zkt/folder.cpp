@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "zkt/cli.h"
+#include "zkt/text_table.h"
 
 namespace zkt {
 namespace {
@@ -37,7 +38,7 @@ tables::ReferenceTables TableFiles::view() {
 bool EnterFolderAndLoad(const Args& args, const char* help, std::string& dir, TableFiles& files) {
   CommandLine line = ParseCommandLine(args, {}, {}, 1, "give one folder only");
   if (line.help) {
-    std::fputs(help, stdout);
+    Say(help);
     return false;
   }
   dir = line.operands.empty() ? "." : line.operands[0];

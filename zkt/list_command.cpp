@@ -15,6 +15,7 @@
 #include "runtime/printer.h"
 #include "zkt/commands.h"
 #include "zkt/folder.h"
+#include "zkt/text_table.h"
 
 namespace zkt {
 namespace {
@@ -80,7 +81,7 @@ int RunList(const Args& args) {
         "when titlelist starts\n",
         stderr);
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  Say(out);
   return kExitOk;
 }
 

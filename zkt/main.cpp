@@ -3,11 +3,15 @@
 // printer output into a PDF, with titlelist's own record format, loading and
 // join.
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "zkt/commands.h"
+#include "zkt/text_table.h"
 
 namespace {
 
@@ -49,22 +53,30 @@ int UsageFailure(const std::string& where, const std::string& message) {
   return zkt::kExitUsage;
 }
 
-}  // namespace
+// What was written on the standard output must have arrived: a text that
+// could not be written ends with 1, as other tools do.
+int Flushed(const char* where, int status) {
+  int error = std::fflush(stdout) == 0 ? zkt::SayError() : errno;
+  if (error == 0 && !std::ferror(stdout)) return status;
+  std::fprintf(stderr, "%s: cannot write to the standard output: %s\n", where,
+               std::strerror(error != 0 ? error : EIO));
+  return zkt::kExitBadData;
+}
 
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
   if (argc < 2) return UsageFailure("zkt", "give a command: dump, make, check, list or pdf");
-  std::string first = argv[1];
+  const std::string first = argv[1];
   if (zkt::IsHelp(first)) {
-    std::fputs(kUsage, stdout);
-    return zkt::kExitOk;
+    zkt::Say(kUsage);
+    return Flushed("zkt", zkt::kExitOk);
   }
   if (first == "--version") {
-    std::puts("zkt " TITLELIST_VERSION);
-    return zkt::kExitOk;
+    zkt::Say("zkt " TITLELIST_VERSION "\n");
+    return Flushed("zkt", zkt::kExitOk);
   }
   for (const Command& command : kCommands) {
     if (first != command.name) continue;
-    std::string where = std::string("zkt ") + command.name;
+    const std::string where = std::string("zkt ") + command.name;
     int status;
     try {
       status = command.run(zkt::Args(argv + 2, argv + argc));
@@ -73,13 +85,26 @@ int main(int argc, char** argv) {
     } catch (const zkt::DataError& e) {
       std::fprintf(stderr, "%s: %s\n", where.c_str(), e.what());
       return zkt::kExitBadData;
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::fprintf(stderr, "%s: cannot write the output: %s\n", where.c_str(),
-                   std::strerror(errno));
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "%s: out of memory\n", where.c_str());
       return zkt::kExitBadData;
     }
-    return status;
+    return Flushed(where.c_str(), status);
   }
   return UsageFailure("zkt", "unknown command " + first);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file that reaches the size limit (ulimit -f) is a failed write, which
+  // the command reports, removing what it had begun.
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    return RunCommand(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Even the message of a failure took memory.
+    std::fputs("zkt: out of memory\n", stderr);
+    return zkt::kExitBadData;
+  }
 }

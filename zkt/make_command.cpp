@@ -13,6 +13,7 @@
 #include "tables/reference_tables.h"
 #include "zkt/commands.h"
 #include "zkt/csv.h"
+#include "zkt/text_table.h"
 #include "zkt/whole_file.h"
 
 namespace zkt {
@@ -32,7 +33,8 @@ The table is known from OUT's name in any case (KENNUNG.ZKT, NAME.ZKT,
 BRS.ZKT, VALOREN.ZKT); give --table or --capacity for other names. Nothing
 is written when any line is wrong: a key outside 0..65535, a text longer
 than the capacity, a character code page 437 lacks, or more than 1500
-records; every such line is named on the standard error.
+records; every such line is named on the standard error. A file that OUT
+replaces keeps its permissions; anything but a file there is refused.
 
 titlelist reads whole blocks of 128 bytes only, so the last records of a
 file whose size is no multiple of 128 are never read; zkt make says so.
@@ -48,6 +50,11 @@ Options:
                  rest of a table: key 0 and an empty text
   -h, --help     show this help
 )";
+
+// A line of zkt dump --csv takes less than 1 KiB even for texts of 255
+// characters, so the 1500 records that a table holds take far less than
+// this, with other columns of a spreadsheet too.
+constexpr size_t kLargestCsv = 4 << 20;
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -95,15 +102,15 @@ std::string EncodeRecords(const std::vector<CsvRecord>& records, const Columns& 
     auto fail = [&](const std::string& message) {
       errors.push_back("line " + std::to_string(record.line) + ": " + message);
     };
-    if (record.fields.size() != columns.width) {
-      fail(std::to_string(record.fields.size()) + " fields; each line needs " +
-           std::to_string(columns.width) + (columns.header ? " as in the header" : " (key,text)"));
-      continue;
-    }
     if (++count > tables::kTableRoom) {
       fail("more than " + std::to_string(tables::kTableRoom) + " records; " + table_name +
            " holds " + std::to_string(tables::kTableRoom));
       break;
+    }
+    if (record.fields.size() != columns.width) {
+      fail(std::to_string(record.fields.size()) + " fields; each line needs " +
+           std::to_string(columns.width) + (columns.header ? " as in the header" : " (key,text)"));
+      continue;
     }
     std::string key_text = Trim(record.fields[columns.key]);
     std::optional<unsigned long> key = ParseNumber(key_text, 65535);
@@ -136,44 +143,51 @@ void SayErrors(const std::vector<std::string>& errors, const std::string& path) 
   std::fprintf(stderr, "zkt make: %s not written\n", path.c_str());
 }
 
+// The records of a file of `file_size` bytes that titlelist reads.
+size_t LoadedRecords(const tables::TableSpec& layout, size_t records_written, size_t file_size) {
+  return std::min(records_written,
+                  tables::LoadedBlocks(file_size / tables::kBlockSize, layout.table_size()) *
+                      tables::kBlockSize / layout.record_size());
+}
+
 // What was written, and which of its records titlelist would not read.
-void SayWritten(const std::string& path, const tables::TableSpec& layout, size_t records_written,
-                size_t file_size, bool pad) {
-  const size_t loaded_records = std::min(
-      records_written, tables::LoadedBlocks(file_size / tables::kBlockSize, layout.table_size()) *
-                           tables::kBlockSize / layout.record_size());
-  std::printf("%s: %zu records, %zu bytes\n", path.c_str(), records_written, file_size);
+std::string WrittenReport(const std::string& path, const tables::TableSpec& layout,
+                          size_t records_written, size_t file_size, bool pad) {
+  const size_t loaded_records = LoadedRecords(layout, records_written, file_size);
+  std::string report = path + ": " + std::to_string(records_written) + " records, " +
+                       std::to_string(file_size) + " bytes\n";
   if (loaded_records == 0 && records_written > 0) {
-    std::printf(
-        "note: titlelist reads none of the records: the file holds no whole block of "
-        "128 bytes%s\n",
-        pad ? "" : " (--pad makes them count)");
+    report += std::string(
+                  "note: titlelist reads none of the records: the file holds no whole block of "
+                  "128 bytes") +
+              (pad ? "" : " (--pad makes them count)") + "\n";
   } else if (loaded_records < records_written) {
     std::string lost = loaded_records + 1 == records_written
                            ? "record " + std::to_string(records_written) + " lies"
                            : "records " + std::to_string(loaded_records + 1) + " to " +
                                  std::to_string(records_written) + " lie";
-    std::printf(
-        "note: titlelist reads records 1 to %zu only; %s after the last whole block of "
-        "128 bytes%s\n",
-        loaded_records, lost.c_str(),
-        pad ? " that fits in the table" : " (--pad makes them count)");
+    report += "note: titlelist reads records 1 to " + std::to_string(loaded_records) + " only; " +
+              lost + " after the last whole block of 128 bytes" +
+              (pad ? " that fits in the table" : " (--pad makes them count)") + "\n";
   }
   if (records_written > listing::kScanLimit) {
-    std::printf("note: titlelist looks at records 1 to %u only\n",
-                static_cast<unsigned>(listing::kScanLimit));
+    report +=
+        "note: titlelist looks at records 1 to " + std::to_string(listing::kScanLimit) + " only\n";
   }
-  // The records titlelist looks at that this file does not give it are zero
-  // in its table: key 0 and an empty text, which print as numbered lines of
-  // empty texts wherever keys 0 meet.
-  if (loaded_records < listing::kScanLimit) {
-    std::fprintf(stderr,
-                 "zkt make: warning: the file gives titlelist %zu of the %u records it looks at; "
-                 "records %zu to %u read as key 0 with an empty text and can print as numbered "
-                 "lines of empty texts (zkt check counts them)\n",
-                 loaded_records, static_cast<unsigned>(listing::kScanLimit), loaded_records + 1,
-                 static_cast<unsigned>(listing::kScanLimit));
-  }
+  return report;
+}
+
+// The records titlelist looks at that the file does not give it are zero in
+// its table: key 0 and an empty text, which print as numbered lines of empty
+// texts wherever keys 0 meet. Takes no memory.
+void WarnIfShort(size_t loaded_records) {
+  if (loaded_records >= listing::kScanLimit) return;
+  std::fprintf(stderr,
+               "zkt make: warning: the file gives titlelist %zu of the %u records it looks at; "
+               "records %zu to %u read as key 0 with an empty text and can print as numbered "
+               "lines of empty texts (zkt check counts them)\n",
+               loaded_records, static_cast<unsigned>(listing::kScanLimit), loaded_records + 1,
+               static_cast<unsigned>(listing::kScanLimit));
 }
 
 }  // namespace
@@ -182,7 +196,7 @@ int RunMake(const Args& args) {
   CommandLine line =
       ParseCommandLine(args, {"--pad"}, {"--table", "--capacity"}, 1, "give one output file only");
   if (line.help) {
-    std::fputs(kHelp, stdout);
+    Say(kHelp);
     return kExitOk;
   }
   const bool pad = line.has("--pad");
@@ -191,9 +205,14 @@ int RunMake(const Args& args) {
   const tables::TableSpec layout =
       ChooseLayout(line.value({"--table"}), line.value({"--capacity"}), path);
 
-  std::string input = ReadWholeFile("/dev/stdin");
+  const InputRules rules{kLargestCsv,
+                         "far more than CSV of the " + std::to_string(tables::kTableRoom) +
+                             " records that a table holds; " + path + " not written",
+                         ""};
+  std::string input = ReadInputFd(0, "the standard input", rules);
   if (input.starts_with("\xEF\xBB\xBF")) input.erase(0, 3);  // a byte order mark
-  const std::vector<CsvRecord> records = ParseCsv(input);
+  // The header, the records a table holds and one more, which is refused.
+  const std::vector<CsvRecord> records = ParseCsv(input, tables::kTableRoom + 2);
   std::vector<std::string> errors;
   std::string file = EncodeRecords(records, FindColumns(records), layout, errors);
   if (!errors.empty()) {
@@ -205,8 +224,11 @@ int RunMake(const Args& args) {
   if (pad && file.size() % tables::kBlockSize != 0) {
     file.append(tables::kBlockSize - file.size() % tables::kBlockSize, '\0');
   }
+  // Said once the file is in place, which takes no more memory.
+  const std::string report = WrittenReport(path, layout, records_written, file.size(), pad);
   WriteFileAtomically(path, file);
-  SayWritten(path, layout, records_written, file.size(), pad);
+  Say(report);
+  WarnIfShort(LoadedRecords(layout, records_written, file.size()));
   return kExitOk;
 }
 

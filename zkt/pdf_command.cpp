@@ -4,13 +4,23 @@
 #include <cstdio>
 #include <string>
 
+#include "listing/title_list.h"
 #include "zkt/commands.h"
 #include "zkt/printout_layout.h"
 #include "zkt/printout_pdf.h"
+#include "zkt/text_table.h"
 #include "zkt/whole_file.h"
 
 namespace zkt {
 namespace {
+
+// The longest line titlelist prints: SI, the line number in four places,
+// and four texts of up to 255 bytes (the most a length byte gives, also where
+// it is above the table's capacity), each after " = ", then CR LF. It prints
+// at most one line a title, so that many lines are the largest printout it
+// writes in a run.
+constexpr size_t kLongestLine = 1 + 4 + 4 * (3 + 255) + 2;
+constexpr size_t kLongestPrintout = listing::kScanLimit * kLongestLine;
 
 constexpr char kHelp[] = R"(Usage: zkt pdf [FILE] -o OUT.pdf
 
@@ -21,6 +31,11 @@ condensed print, which the byte SI (0x0F) turns on and DC2 (0x12) off, so
 that a full title line fits the page's width. CR returns to the start of the
 line, LF goes to the next one, FF starts a new page; every other byte is
 drawn as its code page 437 character in the font DejaVu Sans Mono.
+
+FILE must be a regular file: a named pipe or a device is refused, and the
+printout must be captured in a file first. More than the longest printout
+titlelist writes (1413040 bytes) is refused too. A PDF that OUT.pdf replaces
+keeps its permissions; anything but a file there is refused.
 
 Options:
   -o, --output OUT.pdf   the PDF to write (required)
@@ -33,17 +48,29 @@ int RunPdf(const Args& args) {
   CommandLine line =
       ParseCommandLine(args, {}, {"-o", "--output"}, 1, "give one printer file only");
   if (line.help) {
-    std::fputs(kHelp, stdout);
+    Say(kHelp);
     return kExitOk;
   }
   const std::string output = line.value({"-o", "--output"});
   std::string input = line.operands.empty() ? "" : line.operands[0];
   if (output.empty()) throw UsageError("give the PDF to write with -o OUT.pdf");
   if (input.empty()) input = "LPT1";
-  std::string bytes = ReadWholeFile(input == "-" ? "/dev/stdin" : input);
+  const InputRules rules{
+      kLongestPrintout,
+      "more than any printout of titlelist (" + std::to_string(listing::kScanLimit) +
+          " lines of at most " + std::to_string(kLongestLine) + " bytes, " +
+          std::to_string(kLongestPrintout) +
+          " bytes); titlelist adds every run's printout to a file LPT1, so remove it before the "
+          "run to render",
+      "capture the printout in a file first (titlelist prints into LPT1 when it is a file)"};
+  std::string bytes =
+      input == "-" ? ReadInputFd(0, "the standard input", rules) : ReadInputFile(input, rules);
   std::vector<PrintedPage> pages = LayOutPrintout(bytes);
-  WriteFileAtomically(output, RenderPrintoutPdf(pages));
-  std::printf("%s: %zu page%s\n", output.c_str(), pages.size(), pages.size() == 1 ? "" : "s");
+  const std::string pdf = RenderPrintoutPdf(pages);
+  // Said once the file is in place, which takes no more memory.
+  const std::string written = output + ": " + Plural(pages.size(), "page") + "\n";
+  WriteFileAtomically(output, pdf);
+  Say(written);
   return kExitOk;
 }
 

@@ -1,18 +1,29 @@
 #include "zkt/printout_pdf.h"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <errno.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 
 #include "runtime/cp437.h"
 #include "zkt/cli.h"
 
 namespace zkt {
 namespace {
+
+// DejaVu Sans Mono, where fonts-dejavu-core puts it (another system's build
+// names its place in TITLELIST_PDF_FONT).
+constexpr char kPrintoutFontFile[] = TITLELIST_PDF_FONT;
 
 // Characters are as tall as a 10-point font; only their width follows the
 // pitch, as the printer's condensed characters are narrower, not smaller.
@@ -28,9 +39,19 @@ struct CairoDeleter {
 template <typename T>
 using CairoPtr = std::unique_ptr<T, CairoDeleter>;
 
+// Called by cairo, which is C: no exception may pass through it.
 cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
   return CAIRO_STATUS_SUCCESS;
+}
+
+// cairo reports running out of memory as a status.
+void CheckMemory(cairo_status_t status) {
+  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
 }
 
 CairoPtr<cairo_scaled_font_t> ScaledFont(cairo_font_face_t* face, double width, double height,
@@ -38,25 +59,45 @@ CairoPtr<cairo_scaled_font_t> ScaledFont(cairo_font_face_t* face, double width, 
   cairo_matrix_t font_matrix, identity;
   cairo_matrix_init_scale(&font_matrix, width, height);
   cairo_matrix_init_identity(&identity);
-  return CairoPtr<cairo_scaled_font_t>(
+  CairoPtr<cairo_scaled_font_t> font(
       cairo_scaled_font_create(face, &font_matrix, &identity, options));
+  CheckMemory(cairo_scaled_font_status(font.get()));
+  return font;
 }
 
-// The font's glyph for `ch`, or 0 (the font's "missing" glyph).
-unsigned long GlyphIndex(cairo_scaled_font_t* font, char32_t ch) {
-  std::string utf8;
-  runtime::AppendUtf8(utf8, ch);
-  cairo_glyph_t* glyphs = nullptr;
-  int count = 0;
-  unsigned long index = 0;
-  if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                       &glyphs, &count, nullptr, nullptr,
-                                       nullptr) == CAIRO_STATUS_SUCCESS &&
-      count == 1) {
-    index = glyphs[0].index;
+// The font, read from its file by FreeType. Font matching (fontconfig) is
+// left out on purpose: the font is always the same file, and the matcher's
+// loading of its configuration spins for ever or crashes when memory runs
+// out in the middle of it.
+FT_Library g_freetype = nullptr;
+const cairo_user_data_key_t kFreetypeFace{};
+
+void FreetypeFails(FT_Error error, const std::string& doing) {
+  if (error == FT_Err_Out_Of_Memory) throw std::bad_alloc();
+  if (error != 0) {
+    throw DataError("cannot " + doing + " the font " + kPrintoutFontFile + " (FreeType error " +
+                    std::to_string(error) + ")");
   }
-  cairo_glyph_free(glyphs);
-  return index;
+}
+
+// A cairo face of the font; the FreeType face lives as long as it does.
+CairoPtr<cairo_font_face_t> LoadFont(FT_Face& ft_face) {
+  if (access(kPrintoutFontFile, R_OK) != 0) {
+    throw DataError(std::string("cannot read the font ") + kPrintoutFontFile + ": " +
+                    std::strerror(errno) + " (install fonts-dejavu-core)");
+  }
+  if (g_freetype == nullptr) FreetypeFails(FT_Init_FreeType(&g_freetype), "load");
+  FreetypeFails(FT_New_Face(g_freetype, kPrintoutFontFile, 0, &ft_face), "open");
+  CairoPtr<cairo_font_face_t> face(cairo_ft_font_face_create_for_ft_face(ft_face, 0));
+  cairo_status_t status = cairo_font_face_set_user_data(
+      face.get(), &kFreetypeFace, ft_face, [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); });
+  if (status != CAIRO_STATUS_SUCCESS) {
+    face.reset();
+    FT_Done_Face(ft_face);
+    CheckMemory(status);
+    throw DataError(std::string("cannot use the font: ") + cairo_status_to_string(status));
+  }
+  return face;
 }
 
 std::string Render(const std::vector<PrintedPage>& pages) {
@@ -68,8 +109,8 @@ std::string Render(const std::vector<PrintedPage>& pages) {
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "zkt pdf");
   CairoPtr<cairo_t> cr(cairo_create(surface.get()));
 
-  CairoPtr<cairo_font_face_t> face(
-      cairo_toy_font_face_create(kPrintoutFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL));
+  FT_Face ft_face = nullptr;
+  CairoPtr<cairo_font_face_t> face = LoadFont(ft_face);
   CairoPtr<cairo_font_options_t> options(cairo_font_options_create());
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
 
@@ -77,8 +118,9 @@ std::string Render(const std::vector<PrintedPage>& pages) {
   CairoPtr<cairo_scaled_font_t> unit = ScaledFont(face.get(), 1, 1, options.get());
   cairo_text_extents_t extents;
   cairo_scaled_font_text_extents(unit.get(), "M", &extents);
+  CheckMemory(cairo_scaled_font_status(unit.get()));
   if (cairo_scaled_font_status(unit.get()) != CAIRO_STATUS_SUCCESS || extents.x_advance <= 0) {
-    throw DataError(std::string("cannot load the font ") + kPrintoutFont);
+    throw DataError(std::string("cannot use the font ") + kPrintoutFontFile);
   }
   CairoPtr<cairo_scaled_font_t> fonts[2] = {
       ScaledFont(face.get(), kPicaPitch / extents.x_advance, kFontHeight, options.get()),
@@ -87,16 +129,16 @@ std::string Render(const std::vector<PrintedPage>& pages) {
   cairo_scaled_font_extents(fonts[0].get(), &font_extents);
   const double baseline = kTopMargin + (kLinePitch - font_extents.height) / 2 + font_extents.ascent;
 
-  // A font without box drawing or the other PC characters is not the one
-  // asked for: fontconfig gave a stand-in.
+  // Every character of code page 437, box drawing and all, has a glyph, or
+  // the file is not the font it should be.
   std::map<char32_t, unsigned long> glyph_of;
   for (int b = 0; b < 256; ++b) {
     char32_t ch = runtime::Cp437Glyph(static_cast<uint8_t>(b));
-    unsigned long index = GlyphIndex(unit.get(), ch);
+    unsigned long index = FT_Get_Char_Index(ft_face, ch);
     if (index == 0 && ch != U' ') {
       char code[8];
       std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(ch));
-      throw DataError(std::string("the font ") + kPrintoutFont + " is missing or lacks U+" + code +
+      throw DataError(std::string("the font ") + kPrintoutFontFile + " lacks U+" + code +
                       " (install fonts-dejavu-core)");
     }
     glyph_of[ch] = index;
@@ -118,6 +160,7 @@ std::string Render(const std::vector<PrintedPage>& pages) {
   }
   cr.reset();
   cairo_surface_finish(surface.get());
+  CheckMemory(cairo_surface_status(surface.get()));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
     throw DataError(std::string("cannot make the PDF: ") +
                     cairo_status_to_string(cairo_surface_status(surface.get())));
@@ -128,15 +171,15 @@ std::string Render(const std::vector<PrintedPage>& pages) {
 }  // namespace
 
 std::string RenderPrintoutPdf(const std::vector<PrintedPage>& pages) {
-  struct ReleaseFontCaches {
-    // cairo and fontconfig keep their font caches until the process ends;
-    // giving them back keeps leak checkers quiet about memory that is ours.
-    ~ReleaseFontCaches() {
-      cairo_debug_reset_static_data();
-      FcFini();
-    }
-  } release;
-  return Render(pages);
+  std::string pdf = Render(pages);
+  // cairo keeps its font caches until the process ends, and with them the
+  // font; giving them back keeps leak checkers quiet about memory that is
+  // ours. Only after a whole rendering: after a failure cairo may still hold
+  // objects of its own, and the reset would trip over them.
+  cairo_debug_reset_static_data();
+  FT_Done_FreeType(g_freetype);
+  g_freetype = nullptr;
+  return pdf;
 }
 
 }  // namespace zkt

@@ -9,10 +9,9 @@
 
 namespace zkt {
 
-inline constexpr char kPrintoutFont[] = "DejaVu Sans Mono";
-
-// The PDF file's bytes for `pages`. A DataError when the font lacks a code
-// page 437 character (the font is not installed) or cairo fails.
+// The PDF file's bytes for `pages`. A DataError when the font cannot be read
+// or lacks a code page 437 character (it is not installed), or cairo fails;
+// std::bad_alloc when memory runs out.
 std::string RenderPrintoutPdf(const std::vector<PrintedPage>& pages);
 
 }  // namespace zkt

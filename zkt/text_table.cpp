@@ -1,5 +1,6 @@
 #include "zkt/text_table.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace zkt {
@@ -34,8 +35,18 @@ std::string PadRight(std::string_view text, size_t width) {
   return out;
 }
 
+namespace {
+int g_say_error = 0;
+}  // namespace
+
 void Say(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && g_say_error == 0) {
+    g_say_error = errno != 0 ? errno : EIO;
+  }
+}
+
+int SayError() {
+  return g_say_error;
 }
 
 }  // namespace zkt

@@ -19,5 +19,7 @@ std::string PadRight(std::string_view text, size_t width);
 
 // Writes `text` on the standard output as it is.
 void Say(std::string_view text);
+// The errno of the first write on the standard output that failed, or 0.
+int SayError();
 
 }  // namespace zkt

@@ -1,17 +1,43 @@
-// Files read and written whole. A file is written so that it is either whole
-// or not there: a temporary file in the same folder, renamed over the target
-// at the end.
+// Files read and written whole. What a command reads is bounded: no input
+// that it expects is large, so one many times larger is refused with a
+// message instead of filling the memory. A file is written so that it is
+// either whole or not there: a temporary file in the same folder, renamed
+// over the target at the end.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 
 namespace zkt {
 
-// Every byte of the file at `path`; a DataError naming the file and the
-// reason when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
+// How a command takes its input.
+struct InputRules {
+  size_t limit;            // the most bytes the input may hold
+  std::string too_large;   // why more is refused, after "NAME holds N bytes, "
+  std::string not_a_file;  // what to do instead, after "NAME is a named pipe, not a file: "
+};
 
-// Writes `bytes` to `path` (mode 0644 less the umask). On any failure the
+// "a folder", "a named pipe", ...: what a file of `mode` is, in words.
+std::string KindOf(mode_t mode);
+
+// Every byte of the regular file at `path`. Anything else (a named pipe, a
+// device, a folder, also behind a link) is a DataError saying what it is and
+// then `rules.not_a_file`, and is never read: it is opened without waiting,
+// so a named pipe without a writer cannot hold the command up. More than
+// `rules.limit` bytes is a DataError too.
+std::string ReadInputFile(const std::string& path, const InputRules& rules);
+
+// Every byte up to the end of the open input `fd` (the standard input),
+// whatever it is, called `name` in messages; more than `rules.limit` bytes is
+// a DataError, and no more than that is ever read.
+std::string ReadInputFd(int fd, const std::string& name, const InputRules& rules);
+
+// Writes `bytes` to `path`. A file already at `path` is replaced, keeping its
+// permissions (and its owner and group where the user may give them); a new
+// one gets 0644 less the umask. Anything else at `path` (a device, a named
+// pipe, a link, a folder) is a DataError and left alone. On any failure the
 // temporary file is removed, `path` is left as it was, and a DataError says
 // why.
 void WriteFileAtomically(const std::string& path, const std::string& bytes);
