@@ -1,0 +1,91 @@
+// What the console's files share with each other; the program itself uses
+// console.h alone. One job a file:
+//
+//   console.cpp           the terminal opened, and the lines shown on it
+//   signals.cpp           the signal handlers, and the notes they leave
+//   terminal_mode.cpp     raw mode, set and given back
+//   key_wait.cpp          the wait for a key
+//   terminal_charset.cpp  the terminal's character set, and ESCDELAY
+//   program_end.cpp       every end of the program, and its failure report
+#pragma once
+
+#include <iconv.h>
+#include <signal.h>
+
+namespace runtime {
+
+// ---- State shared between the files -----------------------------------------
+
+// The controlling terminal (console.cpp), opened at start-up and never closed.
+extern int g_tty;
+
+// Notes the signal handlers leave for the program (signals.cpp).
+extern volatile sig_atomic_t g_break_pending;  // Ctrl-Break arrived
+extern volatile sig_atomic_t g_show_again;     // continued after a stop
+
+// How long a lone Esc waits for the rest of a sequence (key_wait.cpp); set
+// when the console is opened.
+extern int g_escape_delay_ms;
+
+// How the program ends on Ctrl-Break, on a break request, and when the
+// terminal goes away.
+inline constexpr int kBreakRequestStatus = 255;
+
+// ---- signals.cpp ------------------------------------------------------------
+
+// Blocks every signal whose handler touches the terminal state while it
+// lives.
+struct SignalsBlocked {
+  sigset_t old;
+  SignalsBlocked();
+  ~SignalsBlocked();
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+};
+
+// Blocks the handled signals for good and gives each its default action
+// back.
+void RemoveSignalHandlers();
+
+// ---- terminal_mode.cpp ------------------------------------------------------
+
+// Keeps the terminal's settings as found, to give them back on every way
+// out. Returns false when they cannot be read.
+bool SaveTerminalSettings();
+// The closing restore. Called with the handled signals blocked, or from a
+// handler.
+void RestoreTerminal();
+// For a stop: the terminal as found, while raw mode stays wanted. From a
+// handler.
+void SuspendRawMode();
+// Raw mode again where it is wanted, after a stop or back in the foreground.
+// From a handler.
+void ResumeRawMode();
+
+// ---- terminal_charset.cpp ---------------------------------------------------
+
+// The converter from UTF-8 to the terminal's character set; (iconv_t)-1
+// where the screen writes UTF-8 as it is.
+iconv_t ConverterForTerminal();
+// How long a lone Esc waits, in milliseconds.
+int EscapeDelayFromEnvironment();
+
+// ---- program_end.cpp --------------------------------------------------------
+
+// Drops the typed-ahead keys and shows "^C".
+void ShowBreak();
+// The line about the first failure on the standard error, unless the prompt
+// told it already.
+void TellFailureAtEnd();
+bool FailureToldAtPrompt();
+// Ends the program as Ctrl-Break does if one is pending.
+void ActOnBreakIfPending();
+[[noreturn]] void EndWithoutTerminal();
+
+// ---- console.cpp ------------------------------------------------------------
+
+void ShowScreenAgainIfContinued();
+// Hands over what the screen's buffer holds.
+void FlushScreen();
+
+}  // namespace runtime
