@@ -13,6 +13,7 @@
 #include <iconv.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -429,7 +430,20 @@ INSTANTIATE_TEST_SUITE_P(
     TitlelistLp, BreakTest,
     testing::Values(
         Break{"ctrl_c", [](PtyRun& run, pid_t) { Type(run, "\x03"); }, true},
-        Break{"ctrl_backslash", [](PtyRun& run, pid_t) { Type(run, "\x1c"); }, false},
+        Break{"ctrl_backslash",
+              [](PtyRun& run, pid_t) {
+                // The terminal makes the key a signal as it takes the input
+                // in, which can come after the reader goes on and the list
+                // is done. A byte typed after it, once in the input queue
+                // (titlelist reads no keys during the run), shows that the
+                // signal is on its way before the test goes on.
+                Type(run, "\x1c.");
+                EXPECT_TRUE(test_support::Eventually([&] {
+                  int queued = 0;
+                  return ioctl(run.slave, FIONREAD, &queued) == 0 && queued > 0;
+                })) << "the terminal never took the keys in";
+              },
+              false},
         Break{"sigterm_to_titlelist", [](PtyRun&, pid_t titlelist) { kill(titlelist, SIGTERM); },
               true},
         Break{"sigterm_to_titlelist_lp", [](PtyRun& run, pid_t) { kill(run.pid, SIGTERM); }, true},
