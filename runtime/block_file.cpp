@@ -34,7 +34,7 @@ const char* NotAFileReason(mode_t mode) {
 
 // Sets `entry` to the current folder's first entry (in byte order) equal to
 // `name` ignoring ASCII case, or to "" if there is none.
-void FindIgnoringCase(const char* name, char (&entry)[PATH_MAX]) {
+void FindIgnoringCase(const char* name, char (&entry)[kFileNameSize]) {
   entry[0] = '\0';
   DIR* dir = opendir(".");
   if (dir == nullptr) return;

@@ -10,12 +10,14 @@
 // the first in byte order.
 #pragma once
 
-#include <limits.h>
-
 #include <cstddef>
 #include <cstdint>
 
 namespace runtime {
+
+// Room for a file's name as the program asks for it, or as the folder holds
+// it, with its terminating zero.
+inline constexpr size_t kFileNameSize = 4096;
 
 struct BlockFile {
   int fd = -1;
@@ -24,7 +26,7 @@ struct BlockFile {
   // The name the last open used: `name` itself, or where there is no such
   // entry, the one that matches it ignoring case; empty when there is none.
   // Kept after the file is closed or could not be opened.
-  char entry[PATH_MAX] = {};
+  char entry[kFileNameSize] = {};
   uint64_t size = 0;  // in bytes, as the open or the last size query found it
 };
 
