@@ -20,6 +20,11 @@ namespace {
 
 KeyDecoder g_keys;
 
+// A shell may hand the terminal over only after the continue that woke the
+// program: while the screen waits to be shown again, the wait looks for the
+// foreground this often.
+constexpr int kForegroundCheckMs = 50;
+
 long long NowMs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -59,16 +64,20 @@ uint8_t ReadKey() {
       sigprocmask(SIG_SETMASK, &outside, nullptr);
       continue;
     }
-    timespec wait{timeout / 1000, (timeout % 1000) * 1000000L};
+    int wait_ms = timeout;
+    if (g_show_again && (wait_ms < 0 || wait_ms > kForegroundCheckMs)) {
+      wait_ms = kForegroundCheckMs;
+    }
+    timespec wait{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
     pollfd fds[1] = {{g_tty, POLLIN, 0}};
-    int ready = ppoll(fds, 1, timeout >= 0 ? &wait : nullptr, &outside);
+    int ready = ppoll(fds, 1, wait_ms >= 0 ? &wait : nullptr, &outside);
     sigprocmask(SIG_SETMASK, &outside, nullptr);
     if (ready < 0) {
       if (errno == EINTR) continue;
       EndWithoutTerminal();
     }
     if (ready == 0) {
-      FeedKeyTimeout(g_keys);
+      if (timeout >= 0 && NowMs() >= escape_deadline) FeedKeyTimeout(g_keys);
       continue;
     }
     if (fds[0].revents & POLLIN) {
