@@ -185,6 +185,17 @@ int OpenPrintable(const char* name, const char** reason) {
   return fd;
 }
 
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kFile;
+  if (S_ISDIR(mode)) return FileKind::kFolder;
+  if (S_ISLNK(mode)) return FileKind::kLink;
+  if (S_ISFIFO(mode)) return FileKind::kNamedPipe;
+  if (S_ISCHR(mode)) return FileKind::kCharacterDevice;
+  if (S_ISBLK(mode)) return FileKind::kBlockDevice;
+  if (S_ISSOCK(mode)) return FileKind::kSocket;
+  return FileKind::kNone;
+}
+
 }  // namespace
 
 int OpenPrinterDevice(const char* name, int& fd, const char** reason) {
@@ -197,15 +208,14 @@ PrinterForecast ForecastPrinter(const char* name) {
   PrinterForecast f;
   char folder_name[PATH_MAX];
   SplitName(name, folder_name);
-  struct stat folder;
   if (folder_name[0] == '\0') {
     f.error = ENAMETOOLONG;
     return f;
   }
+  struct stat folder, entry, target;
   if (stat(folder_name, &folder) != 0 ||
-      fstatat(AT_FDCWD, name, &f.entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      fstatat(AT_FDCWD, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
     f.error = errno;
-    f.entry = {};
     if (f.error != ENOENT) return f;
     // No entry: the open creates a file, asking for write access to the
     // folder in the effective user's name.
@@ -217,27 +227,32 @@ PrinterForecast ForecastPrinter(const char* name) {
     f.outcome = PrinterOutcome::kCreated;
     return f;
   }
-  f.distrust = Judge(f.entry, folder);
+  f.entry = KindOf(entry.st_mode);
+  if (S_ISLNK(entry.st_mode)) {
+    ssize_t n = readlink(name, f.link, sizeof f.link - 1);
+    f.link[n > 0 ? n : 0] = '\0';
+  }
+  f.distrust = Judge(entry, folder);
   if (f.distrust != Distrust::kNone) {
     f.error = EACCES;
     return f;
   }
-  if (stat(name, &f.target) != 0) {
+  if (stat(name, &target) != 0) {
     // A link to nothing: the open fails, its target is never created.
     f.error = errno;
-    f.target = {};
     return f;
   }
-  const mode_t mode = f.target.st_mode;
-  if (!PrintableKind(mode)) {
-    f.error = WrongKindError(mode);
+  f.target = KindOf(target.st_mode);
+  f.target_size = static_cast<uint64_t>(target.st_size);
+  if (!PrintableKind(target.st_mode)) {
+    f.error = WrongKindError(target.st_mode);
     return f;
   }
   if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) {
     f.error = errno;
     return f;
   }
-  f.outcome = S_ISFIFO(mode) ? PrinterOutcome::kIfReaderWaits : PrinterOutcome::kOpened;
+  f.outcome = S_ISFIFO(target.st_mode) ? PrinterOutcome::kIfReaderWaits : PrinterOutcome::kOpened;
   return f;
 }
 

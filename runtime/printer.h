@@ -15,8 +15,9 @@
 // may write to the folder can swap the name in between.
 #pragma once
 
-#include <sys/stat.h>
+#include <cstdint>
 
+#include "runtime/block_file.h"
 #include "runtime/text_output.h"
 
 namespace runtime {
@@ -54,12 +55,26 @@ enum class PrinterOutcome {
   kRefused,        // cannot be opened; `error` says why
 };
 
+// What a name in a folder is.
+enum class FileKind {
+  kNone,  // nothing of that name
+  kFile,
+  kFolder,
+  kLink,
+  kNamedPipe,
+  kCharacterDevice,
+  kBlockDevice,
+  kSocket,
+};
+
 struct PrinterForecast {
   PrinterOutcome outcome = PrinterOutcome::kRefused;
   int error = 0;                        // kRefused: the errno of the failure
   Distrust distrust = Distrust::kNone;  // refused by the folder's rules
-  struct stat entry {};                 // the name itself; st_mode 0 when there is none
-  struct stat target {};                // what the name leads to; st_mode 0 when nothing
+  FileKind entry = FileKind::kNone;     // the name itself
+  FileKind target = FileKind::kNone;    // what the name leads to; kNone when nothing
+  uint64_t target_size = 0;             // of a file, in bytes
+  char link[kFileNameSize] = {};        // a link's own target, as it reads
 };
 
 PrinterForecast ForecastPrinter(const char* name);

@@ -105,47 +105,52 @@ std::vector<std::string> SayFiles(const TableFiles& files) {
 // decision is titlelist's own (nothing is opened or created here); only
 // where it rests on the moment titlelist starts does the text say on what.
 std::string DescribePrinter(const runtime::PrinterForecast& f) {
+  using runtime::FileKind;
   using runtime::PrinterOutcome;
   const std::string cannot = ": the printer cannot be opened";
   const std::string why = f.error != 0 ? std::string(" (") + std::strerror(f.error) + ")" : "";
-  if (f.entry.st_mode == 0) {
+  if (f.entry == FileKind::kNone) {
     if (f.outcome == PrinterOutcome::kCreated) {
       return "not there yet: titlelist creates it as a file and prints into it";
     }
     return "not there, and it cannot be created" + why + cannot;
   }
   if (f.distrust == runtime::Distrust::kForeignEntry) {
-    return std::string(S_ISFIFO(f.entry.st_mode) ? "a named pipe" : "a file") +
+    return std::string(f.entry == FileKind::kNamedPipe ? "a named pipe" : "a file") +
            " owned by someone else in a sticky folder that anyone may write to" + cannot;
   }
   std::string link;
-  if (S_ISLNK(f.entry.st_mode)) {
-    char target[PATH_MAX];
-    ssize_t n = readlink(runtime::kPrinterName, target, sizeof target - 1);
-    link = "a link to " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0) + ", ";
+  if (f.entry == FileKind::kLink) {
+    link = "a link to " + std::string(f.link) + ", ";
     if (f.distrust == runtime::Distrust::kForeignLink) {
       return link + "owned by neither you nor root in a folder that others may write to" + cannot;
     }
-    if (f.target.st_mode == 0) {
+    if (f.target == FileKind::kNone) {
       return link + "which is not there" + why + ", and titlelist never creates it" + cannot;
     }
   }
-  const mode_t mode = f.target.st_mode;
-  if (mode == 0) return link + "not reachable" + why + cannot;
+  if (f.target == FileKind::kNone) return link + "not reachable" + why + cannot;
   switch (f.outcome) {
     case PrinterOutcome::kCreated:  // only where there is no entry
     case PrinterOutcome::kRefused:
-      if (S_ISDIR(mode)) return link + "a folder" + cannot;
-      if (S_ISBLK(mode)) return link + "a block device, which titlelist never writes on" + cannot;
-      if (S_ISSOCK(mode)) return link + "a socket" + cannot;
+      switch (f.target) {
+        case FileKind::kFolder:
+          return link + "a folder" + cannot;
+        case FileKind::kBlockDevice:
+          return link + "a block device, which titlelist never writes on" + cannot;
+        case FileKind::kSocket:
+          return link + "a socket" + cannot;
+        default:
+          break;
+      }
       return link +
-             (S_ISREG(mode)    ? "a file"
-              : S_ISFIFO(mode) ? "a named pipe"
-                               : "a device") +
+             (f.target == FileKind::kFile        ? "a file"
+              : f.target == FileKind::kNamedPipe ? "a named pipe"
+                                                 : "a device") +
              " that may not be written" + why + cannot;
     case PrinterOutcome::kOpened:
-      if (S_ISREG(mode)) {
-        return link + "a file of " + Plural(static_cast<size_t>(f.target.st_size), "byte") +
+      if (f.target == FileKind::kFile) {
+        return link + "a file of " + Plural(static_cast<size_t>(f.target_size), "byte") +
                ": the list is added at its end";
       }
       return link +
