@@ -2,14 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include "runtime/error_status.h"
 #include "runtime/key_decoder.h"
 #include "runtime/printer.h"
+#include "runtime/terminal_charset.h"
 #include "runtime/text_output.h"
 
 namespace runtime {
@@ -215,21 +214,6 @@ int EscapeDelayFromEnvironment() {
   char* end = nullptr;
   long ms = std::strtol(text, &end, 10);
   return *end == '\0' && ms >= 0 && ms <= 10000 ? static_cast<int>(ms) : kEscapeDelayMs;
-}
-
-// The screen speaks UTF-8, also where the locale names plain ASCII or none at
-// all (most terminals are UTF-8 then), and converts for any other character
-// set the locale names.
-iconv_t ConverterForTerminal() {
-  const iconv_t none = reinterpret_cast<iconv_t>(-1);
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return none;
-  const char* charset = nl_langinfo(CODESET);
-  if (std::strcmp(charset, "UTF-8") == 0 || std::strcmp(charset, "ANSI_X3.4-1968") == 0) {
-    return none;
-  }
-  char target[96];
-  std::snprintf(target, sizeof target, "%s//TRANSLIT", charset);
-  return iconv_open(target, "UTF-8");
 }
 
 long long NowMs() {
