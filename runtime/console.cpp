@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "runtime/console_internal.h"
+#include "runtime/terminal_charset.h"
 #include "runtime/text_output.h"
 
 namespace runtime {

@@ -9,7 +9,6 @@
 //   program_end.cpp       every end of the program, and its failure report
 #pragma once
 
-#include <iconv.h>
 #include <signal.h>
 
 namespace runtime {
@@ -64,9 +63,7 @@ void ResumeRawMode();
 
 // ---- terminal_charset.cpp ---------------------------------------------------
 
-// The converter from UTF-8 to the terminal's character set; (iconv_t)-1
-// where the screen writes UTF-8 as it is.
-iconv_t ConverterForTerminal();
+// ConverterForTerminal is in terminal_charset.h, for zkt too.
 // How long a lone Esc waits, in milliseconds.
 int EscapeDelayFromEnvironment();
 

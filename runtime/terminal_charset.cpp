@@ -1,7 +1,9 @@
 // What the environment says about the terminal: its character set, as the
-// locale names it, and ESCDELAY.
+// locale names it, with the conversion into it, and ESCDELAY.
 
-#include <iconv.h>
+#include "runtime/terminal_charset.h"
+
+#include <errno.h>
 #include <langinfo.h>
 
 #include <clocale>
@@ -10,6 +12,7 @@
 #include <cstring>
 
 #include "runtime/console_internal.h"
+#include "runtime/cp437.h"
 #include "runtime/key_decoder.h"
 
 namespace runtime {
@@ -24,19 +27,40 @@ int EscapeDelayFromEnvironment() {
   return *end == '\0' && ms >= 0 && ms <= 10000 ? static_cast<int>(ms) : kEscapeDelayMs;
 }
 
-// The screen speaks UTF-8, also where the locale names plain ASCII or none at
-// all (most terminals are UTF-8 then), and converts for any other character
-// set the locale names.
 iconv_t ConverterForTerminal() {
-  const iconv_t none = reinterpret_cast<iconv_t>(-1);
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return none;
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return kNoConversion;
   const char* charset = nl_langinfo(CODESET);
   if (std::strcmp(charset, "UTF-8") == 0 || std::strcmp(charset, "ANSI_X3.4-1968") == 0) {
-    return none;
+    return kNoConversion;
   }
   char target[96];
   std::snprintf(target, sizeof target, "%s//TRANSLIT", charset);
   return iconv_open(target, "UTF-8");
+}
+
+size_t ConvertForTerminal(iconv_t to_charset, std::string_view& in, char* out, size_t room) {
+  char* to = out;
+  size_t to_left = room;
+  while (!in.empty()) {
+    char* from = const_cast<char*>(in.data());
+    size_t from_left = in.size();
+    const size_t done = iconv(to_charset, &from, &from_left, &to, &to_left);
+    in.remove_prefix(in.size() - from_left);
+    if (done != static_cast<size_t>(-1) || errno == E2BIG || to_left == 0) break;
+    // A character the set has no stand-in for, or bytes that are no UTF-8.
+    size_t next = 0;
+    if (DecodeUtf8(in, next) >= 0) {
+      *to++ = '?';
+    } else {
+      *to++ = in[0];
+      next = 1;
+    }
+    --to_left;
+    in.remove_prefix(next);
+  }
+  // Back to the set's initial state, for sets that have shift states.
+  if (in.empty()) iconv(to_charset, nullptr, nullptr, &to, &to_left);
+  return static_cast<size_t>(to - out);
 }
 
 }  // namespace runtime

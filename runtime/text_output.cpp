@@ -8,6 +8,7 @@
 
 #include "runtime/cp437.h"
 #include "runtime/error_status.h"
+#include "runtime/terminal_charset.h"
 
 namespace runtime {
 
@@ -43,27 +44,18 @@ bool HandOver(TextOutput& out) {
   if (out.convert_to_utf8) {
     char utf8[kTextBufferSize * 3];
     size_t utf8_size = Cp437ToUtf8(out.buffer, size, utf8);
-    if (out.to_charset == reinterpret_cast<iconv_t>(-1)) {
+    if (out.to_charset == kNoConversion) {
       error = WriteAll(out.fd, utf8, utf8_size);
     } else {
-      // Transliteration may turn a character into a few ("<<" for one).
-      char converted[kTextBufferSize * 8];
-      char* in = utf8;
-      char* to = converted;
-      size_t in_left = utf8_size;
-      size_t to_left = sizeof converted;
-      while (in_left > 0 && iconv(out.to_charset, &in, &in_left, &to, &to_left) == size_t(-1)) {
-        // A character with no stand-in in the terminal's set shows as '?'.
-        if (errno != EILSEQ || to_left == 0) break;
-        *to++ = '?';
-        --to_left;
-        do {
-          ++in;
-          --in_left;
-        } while (in_left > 0 && (static_cast<uint8_t>(*in) & 0xC0) == 0x80);
+      // Transliteration may turn a character into a few ("<<" for one), so
+      // the rest goes in a further piece should one not hold it all.
+      std::string_view in(utf8, utf8_size);
+      error = 0;
+      while (!in.empty() && error == 0) {
+        char converted[kTextBufferSize * 8];
+        size_t size = ConvertForTerminal(out.to_charset, in, converted, sizeof converted);
+        error = WriteAll(out.fd, converted, size);
       }
-      iconv(out.to_charset, nullptr, nullptr, &to, &to_left);
-      error = WriteAll(out.fd, converted, static_cast<size_t>(to - converted));
     }
   } else {
     error = WriteAll(out.fd, out.buffer, size);

@@ -16,11 +16,11 @@
 // buffer holds.
 #pragma once
 
-#include <iconv.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "runtime/terminal_charset.h"
 
 namespace runtime {
 
@@ -33,7 +33,7 @@ struct TextOutput {
   // `to_charset` is open, UTF-8 converted onwards by it. The printer gets the
   // bytes exactly as written.
   bool convert_to_utf8 = false;
-  iconv_t to_charset = reinterpret_cast<iconv_t>(-1);
+  iconv_t to_charset = kNoConversion;
   uint8_t buffer[kTextBufferSize] = {};
   size_t used = 0;
   size_t lines = 0;  // lines whose line end went out whole

@@ -128,14 +128,13 @@ INSTANTIATE_TEST_SUITE_P(Delays, SlowLinkTest,
 // screen texts in that set.
 TEST(Charset, Latin1LocaleGetsTheStartScreenInLatin1) {
   TempDir locales;
-  std::string make = "localedef -i de_DE -f ISO-8859-1 " + (locales / "de_DE.ISO-8859-1").string() +
-                     " >/dev/null 2>&1";
-  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1";
+  std::vector<std::string> latin1_locale = test_support::Latin1Locale(locales.path);
+  if (latin1_locale.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1";
   TempDir dir;
   PtyRun run;
   Options options;
   options.cwd = dir.path.string();
-  options.env = {"LOCPATH=" + locales.path.string(), "LC_ALL=de_DE.ISO-8859-1"};
+  options.env = latin1_locale;
   Start(run, TitlelistPath(), options);
   std::string latin1 = StartScreenBytes();
   for (auto [utf8, byte] : {std::pair{"ü", "\xFC"}, std::pair{"ß", "\xDF"}, std::pair{"«", "\xAB"},

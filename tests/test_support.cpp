@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -44,6 +45,13 @@ std::string WritableBlockDevice() {
     return entry.path();
   }
   return "";
+}
+
+std::vector<std::string> Latin1Locale(const std::filesystem::path& dir) {
+  const std::string make = "localedef -i de_DE -f ISO-8859-1 " +
+                           (dir / "de_DE.ISO-8859-1").string() + " >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) return {};
+  return {"LOCPATH=" + dir.string(), "LC_ALL=de_DE.ISO-8859-1"};
 }
 
 std::filesystem::path ExamplesDir() {

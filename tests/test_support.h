@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace test_support {
 
@@ -29,6 +30,11 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 // A block device this process may open for writing, if the machine has one,
 // or "".
 std::string WritableBlockDevice();
+
+// Builds the locale de_DE.ISO-8859-1 (Latin-1) with localedef into `dir`,
+// and returns the environment that selects it (LOCPATH and LC_ALL), or
+// nothing when it cannot be built.
+std::vector<std::string> Latin1Locale(const std::filesystem::path& dir);
 
 // The folder of the example data set.
 std::filesystem::path ExamplesDir();

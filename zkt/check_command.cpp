@@ -38,7 +38,8 @@ by titlelist's own rules (a named pipe only if a program reads it when
 titlelist starts); how many of the 1360 titles would be printed, how many of
 those lines would take records that no file supplies (they read as key 0
 with an empty text), and for each title without a line which lookup table
-lacks its key; and the length bytes above their table's capacity. Nothing is
+lacks its key (titles one after the other that lack the same tables as one
+range); and the length bytes above their table's capacity. Nothing is
 changed: LPT1 is neither opened nor created.
 
 Exit status: 0 when a run would print every one of the 1360 titles, all
@@ -164,8 +165,8 @@ std::string DescribePrinter(const runtime::PrinterForecast& f) {
          "titlelist starts; if none has, the printer cannot be opened and nothing is printed";
 }
 
-// A title without a line, or a run of titles past the end of the NAME file
-// with the same outcome.
+// A title without a line, or a run of titles one after the other that lack
+// the same lookup tables, all from the NAME file or all past its end.
 struct Skipped {
   uint16_t first, last;
   uint16_t key;
@@ -269,9 +270,10 @@ JoinReport WalkTitles(TableFiles& files) {
               runtime::Cp437GlyphsToUtf8(name.substr(0, std::min(name.size(), names.capacity))),
               MissingTables(files, records, key),
               title <= name_records};
-    // Titles past the end of the file all read alike: one row for the run.
+    // One row for a run, so that a file that lacks every key (an empty
+    // KENNUNG.ZKT) takes one row, not 1360.
     std::vector<Skipped>& skipped = report.skipped;
-    if (!s.in_file && !skipped.empty() && !skipped.back().in_file &&
+    if (!skipped.empty() && skipped.back().in_file == s.in_file &&
         skipped.back().last + 1 == title && skipped.back().missing == s.missing) {
       skipped.back().last = title;
     } else {
@@ -312,28 +314,48 @@ void SaySkipped(const std::vector<Skipped>& skipped) {
   Say(PadLeft("title", 11) + "  " + PadLeft("key", 5) + "  " + PadRight("name", 40) +
       "  missing from\n");
   for (const Skipped& s : skipped) {
-    std::string titles = s.first == s.last ? std::to_string(s.first)
-                                           : std::to_string(s.first) + "-" + std::to_string(s.last);
-    std::string name = s.in_file ? s.name : "(not in the file)";
-    Say(PadLeft(titles, 11) + "  " + PadLeft(std::to_string(s.key), 5) + "  " + PadRight(name, 40) +
-        "  " + s.missing + "\n");
+    const bool one = s.first == s.last;
+    std::string titles =
+        one ? std::to_string(s.first) : std::to_string(s.first) + "-" + std::to_string(s.last);
+    // Past the end of the file every title reads as key 0; in the file a run
+    // has a key and a name for each title, too many to show.
+    std::string key = one || !s.in_file ? std::to_string(s.key) : "";
+    std::string name = !s.in_file ? "(not in the file)" : one ? s.name : "";
+    if (s.in_file && !one) name.append("(").append(Plural(s.last - s.first + 1, "title")) += ')';
+    Say(PadLeft(titles, 11) + "  " + PadLeft(key, 5) + "  " + PadRight(name, 40) + "  " +
+        s.missing + "\n");
   }
 }
 
 // The records among the first 1360 whose length byte is above their table's
-// capacity, and whether a printed line shows them.
+// capacity, and whether a printed line shows them: for each table, the
+// records shown and those not, as ranges.
 void SayLongTexts(TableFiles& files, const JoinReport& report) {
   std::string long_texts;
   for (size_t i = 0; i < kTableCount; ++i) {
     const tables::TableSpec& spec = *kLoadOrder[i];
-    for (size_t n = 1; n <= listing::kScanLimit; ++n) {
-      const uint8_t* record = tables::RecordAt(files.tables[i].data(), spec.record_size(), n);
-      uint8_t length = tables::TextLength(record);
-      if (length <= spec.capacity) continue;
-      long_texts += "  " + std::string(spec.name) + " record " + std::to_string(n) + ": length " +
-                    std::to_string(length) + ", capacity " + std::to_string(spec.capacity) +
-                    (report.used[i][n] ? "; a printed line runs on past the text\n"
-                                       : "; not shown in any printed line\n");
+    for (bool shown : {true, false}) {
+      std::vector<uint16_t> records;
+      uint8_t shortest = 255, longest = 0;
+      for (uint16_t n = 1; n <= listing::kScanLimit; ++n) {
+        const uint8_t* record = tables::RecordAt(files.tables[i].data(), spec.record_size(), n);
+        const uint8_t length = tables::TextLength(record);
+        if (length <= spec.capacity || report.used[i][n] != shown) continue;
+        records.push_back(n);
+        shortest = std::min(shortest, length);
+        longest = std::max(longest, length);
+      }
+      if (records.empty()) continue;
+      const bool one = records.size() == 1;
+      long_texts +=
+          "  " + std::string(spec.name) + (one ? " record " : " records ") + Ranges(records) +
+          (one ? std::string() : " (" + std::to_string(records.size()) + " records)") +
+          (shortest == longest
+               ? ": length " + std::to_string(longest)
+               : ": lengths " + std::to_string(shortest) + " to " + std::to_string(longest)) +
+          ", capacity " + std::to_string(spec.capacity) +
+          (shown ? "; a printed line runs on past the text\n"
+                 : "; not shown in any printed line\n");
     }
   }
   if (!long_texts.empty()) Say("\nLength bytes above capacity:\n" + long_texts);

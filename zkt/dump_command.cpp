@@ -18,8 +18,9 @@ namespace {
 constexpr char kHelp[] = R"(Usage: zkt dump [--csv] [--table NAME | --capacity C] FILE
 
 Shows the records of a reference file, one row each: record number, key,
-length byte and text (code page 437 shown as UTF-8, control bytes as their
-PC glyphs), and marks for what titlelist makes of the record:
+length byte and text (code page 437 shown in the terminal's character set,
+control bytes as their PC glyphs), and marks for what titlelist makes of the
+record:
   too-long    the length byte is above the table's text capacity; a printed
               line runs on into the key and the records that follow
   not-loaded  titlelist never reads the record: it lies, wholly or partly, in
@@ -93,12 +94,13 @@ std::string MarkWords(const Row& row) {
   return words;
 }
 
+// Data for zkt make and other programs: UTF-8 whatever the terminal.
 void SayCsv(const DumpedFile& file) {
-  Say("record,key,length,text,marks\n");
+  SayBytes("record,key,length,text,marks\n");
   for (const Row& row : file.rows) {
-    Say(std::to_string(row.number) + "," + std::to_string(row.key) + "," +
-        std::to_string(row.length) + "," + CsvField(runtime::Cp437ToUtf8(row.text_cp437)) + "," +
-        MarkWords(row) + "\n");
+    SayBytes(std::to_string(row.number) + "," + std::to_string(row.key) + "," +
+             std::to_string(row.length) + "," + CsvField(runtime::Cp437ToUtf8(row.text_cp437)) +
+             "," + MarkWords(row) + "\n");
   }
 }
 

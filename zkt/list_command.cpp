@@ -1,11 +1,13 @@
-// zkt list: the title list that titlelist would print in a folder, as UTF-8
-// text on the standard output; nothing, and status 1, where titlelist would
-// print nothing.
+// zkt list: the title list that titlelist would print in a folder, as text
+// for a person on the standard output; nothing, and status 1, where
+// titlelist would print nothing.
 //
 // Each printed line becomes one output line: the condensed-print byte at its
 // start is left out, every other byte is shown as its code page 437
-// character in UTF-8 (control bytes as their PC glyphs, so none reaches the
-// terminal), and the line ends in LF instead of CR LF.
+// character (control bytes as their PC glyphs, so none reaches the
+// terminal), in the terminal's character set, and the line ends in LF
+// instead of CR LF. It is a preview: the printer's own bytes are titlelist's
+// to write.
 
 #include <cstdio>
 #include <string>
@@ -23,10 +25,11 @@ namespace {
 constexpr char kHelp[] = R"(Usage: zkt list [DIR]
 
 Writes the title list that titlelist would print from the reference files in
-DIR (the current folder if none is given) as UTF-8 text on the standard
-output, for a preview or a pipe: one line per printed line, without the
-condensed-print byte at its start, every other byte shown as its code page
-437 character (control bytes as their PC glyphs), lines ending in LF.
+DIR (the current folder if none is given) on the standard output, in the
+terminal's character set, for a preview or a pager: one line per printed
+line, without the condensed-print byte at its start, every other byte shown
+as its code page 437 character (control bytes as their PC glyphs), lines
+ending in LF.
 
 When titlelist would print nothing (a reference file cannot be loaded, the
 printer LPT1 cannot be opened, or no title has its key in all three lookup

@@ -24,7 +24,7 @@ Commands:
   make OUT            build a reference file from CSV on the standard input
   check [DIR]         tell what titlelist would do in a folder, and why a
                       title would not be printed
-  list [DIR]          write the list titlelist would print, as UTF-8 text
+  list [DIR]          write the list titlelist would print, as text
   pdf [FILE] -o OUT   render titlelist's printer output (LPT1) as a PDF
 
 "zkt COMMAND --help" describes a command. Exit status: 0 on success, 1 when
@@ -83,7 +83,10 @@ int RunCommand(int argc, char** argv) {
     } catch (const zkt::UsageError& e) {
       return UsageFailure(where, e.what());
     } catch (const zkt::DataError& e) {
-      std::fprintf(stderr, "%s: %s\n", where.c_str(), e.what());
+      // The message may quote a text or a name: for a person to read.
+      char line[8192];
+      std::snprintf(line, sizeof line, "%s: %s\n", where.c_str(), e.what());
+      zkt::Tell(line);
       return zkt::kExitBadData;
     } catch (const std::bad_alloc&) {
       std::fprintf(stderr, "%s: out of memory\n", where.c_str());
@@ -100,6 +103,7 @@ int main(int argc, char** argv) {
   // A file that reaches the size limit (ulimit -f) is a failed write, which
   // the command reports, removing what it had begun.
   std::signal(SIGXFSZ, SIG_IGN);
+  zkt::UseTerminalCharset();
   try {
     return RunCommand(argc, argv);
   } catch (const std::bad_alloc&) {

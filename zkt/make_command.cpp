@@ -135,7 +135,7 @@ void SayErrors(const std::vector<std::string>& errors, const std::string& path) 
   // The first lines in error are enough to go on with.
   constexpr size_t kShown = 20;
   for (size_t e = 0; e < errors.size() && e < kShown; ++e) {
-    std::fprintf(stderr, "zkt make: %s\n", errors[e].c_str());
+    Tell("zkt make: " + errors[e] + "\n");
   }
   if (errors.size() > kShown) {
     std::fprintf(stderr, "zkt make: and %zu more lines in error\n", errors.size() - kShown);

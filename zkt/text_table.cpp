@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "runtime/terminal_charset.h"
+
 namespace zkt {
 namespace {
 
@@ -36,13 +38,46 @@ std::string PadRight(std::string_view text, size_t width) {
 }
 
 namespace {
+
 int g_say_error = 0;
+iconv_t g_to_charset = runtime::kNoConversion;
+
+// Returns false when the write failed.
+bool Put(FILE* stream, std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+}
+
+bool PutConverted(FILE* stream, std::string_view text) {
+  if (g_to_charset == runtime::kNoConversion) return Put(stream, text);
+  bool written = true;
+  while (!text.empty()) {
+    char converted[1024];
+    size_t size = runtime::ConvertForTerminal(g_to_charset, text, converted, sizeof converted);
+    written = Put(stream, std::string_view(converted, size)) && written;
+  }
+  return written;
+}
+
+void NoteSayError(bool written) {
+  if (!written && g_say_error == 0) g_say_error = errno != 0 ? errno : EIO;
+}
+
 }  // namespace
 
+void UseTerminalCharset() {
+  g_to_charset = runtime::ConverterForTerminal();
+}
+
 void Say(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && g_say_error == 0) {
-    g_say_error = errno != 0 ? errno : EIO;
-  }
+  NoteSayError(PutConverted(stdout, text));
+}
+
+void SayBytes(std::string_view bytes) {
+  NoteSayError(Put(stdout, bytes));
+}
+
+void Tell(std::string_view text) {
+  PutConverted(stderr, text);
 }
 
 int SayError() {

@@ -150,8 +150,9 @@ CheckSays ParseCheck(const std::string& out) {
   } else if (std::regex_search(out, m, std::regex("(\\d+) of the 1360 titles would be printed"))) {
     says.printed = std::stoi(m[1]);
   }
-  // Rows: title (or first-last), key, name, missing tables.
-  std::regex row("\\n +(\\d+)(?:-(\\d+))? +\\d+  .{40}  ([A-Z][^\\n]*)");
+  // Rows: title (or first-last), key (none for a run of titles in the
+  // file), name, missing tables.
+  std::regex row("\\n +(\\d+)(?:-(\\d+))? +\\d*  .{40}  ([A-Z][^\\n]*)");
   for (auto it = std::sregex_iterator(out.begin(), out.end(), row); it != std::sregex_iterator();
        ++it) {
     int first = std::stoi((*it)[1]);
@@ -360,6 +361,36 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {"128 of the 1360 titles would be printed; 1232 get no line.\nBut 1 of these "
                     "lines (title 5) take records that no file supplies"}},
+        // Titles one after the other that lack the same tables take one row.
+        FolderCase{"empty_identifier_file",
+                   [](const fs::path& dir) { WriteFile(dir / "KENNUNG.ZKT", ""); },
+                   0,
+                   {},
+                   {"0 of the 1360 titles would be printed; 1360 get no line.",
+                    "missing from\n     1-1360         (1360 titles)" + std::string(29, ' ') +
+                        "KENNUNG\n"}},
+        FolderCase{"titles_in_a_row_missing_from_one_lookup_table",
+                   [](const fs::path& dir) {
+                     for (size_t n : {5, 6, 7, 9}) {
+                       SetKey(dir, tables::kKennungSpec, n, static_cast<uint16_t>(60000 + n));
+                     }
+                   },
+                   1356,
+                   {{5, "KENNUNG"}, {6, "KENNUNG"}, {7, "KENNUNG"}, {9, "KENNUNG"}},
+                   {"\n        5-7         (3 titles)                                KENNUNG\n"
+                    "          9      9  Title 0009                                KENNUNG\n"}},
+        FolderCase{"length_bytes_above_capacity_in_a_row",
+                   [](const fs::path& dir) {
+                     std::string bytes = ReadFile(dir / "KENNUNG.ZKT");
+                     for (size_t n : {3, 4, 5})
+                       bytes[(n - 1) * tables::kKennungSpec.record_size()] = 9;
+                     bytes[8 * tables::kKennungSpec.record_size()] = 12;  // record 9
+                     WriteFile(dir / "KENNUNG.ZKT", bytes);
+                   },
+                   kTitles,
+                   {},
+                   {"KENNUNG records 3-5, 9 (4 records): lengths 9 to 12, capacity 4; a printed "
+                    "line runs on past the text"}},
         FolderCase{"length_byte_above_capacity",
                    [](const fs::path& dir) {
                      std::string bytes = ReadFile(dir / "KENNUNG.ZKT");

@@ -1,0 +1,109 @@
+// What zkt writes for a person comes in the terminal's character set, as
+// titlelist's screen does; data for programs (CSV) and files stay as they
+// are. Run in a Latin-1 locale.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+#include "tests/zkt_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::TempDir;
+using zkt_test::RunZkt;
+using zkt_test::ZktRun;
+
+struct CharsetCase {
+  const char* name;
+  std::vector<std::string> args;  // run in a copy of the example data
+  std::string input;
+  bool on_error;         // the text is on the standard error, else the output
+  std::string expected;  // part of it
+  bool converted;        // no UTF-8 ü (C3 BC) may be left in it
+  size_t lines;          // its lines, if not 0
+};
+
+// The conditions of a run in the locale de_DE.ISO-8859-1, built once;
+// no environment when it cannot be built.
+const zkt_test::Conditions& Latin1() {
+  static TempDir locales;
+  static const zkt_test::Conditions latin1 = [] {
+    zkt_test::Conditions c;
+    c.env = test_support::Latin1Locale(locales.path);
+    return c;
+  }();
+  return latin1;
+}
+
+void PrintTo(const CharsetCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CharsetTest : public testing::TestWithParam<CharsetCase> {};
+
+TEST_P(CharsetTest, WhatAPersonReadsIsInTheLocalesCharacterSet) {
+  const CharsetCase& c = GetParam();
+  if (Latin1().env.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1";
+  TempDir dir;
+  test_support::CopyExamples(dir.path);
+
+  ZktRun run = RunZkt(c.args, c.input, dir.path, Latin1());
+  const std::string& text = c.on_error ? run.err : run.out;
+  EXPECT_NE(text.find(c.expected), std::string::npos) << text.substr(0, 2000);
+  EXPECT_EQ(text.find("\xC3\xBC") == std::string::npos, c.converted) << text.substr(0, 2000);
+  if (c.lines != 0) {
+    EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')), c.lines);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Latin1, CharsetTest,
+    testing::Values(
+        CharsetCase{"list",
+                    {"list"},
+                    "",
+                    false,
+                    "   4 = ZRVL = Z\xFCrcher Kantonalbank Inh = 704886 = Z\xFCrich\n",
+                    true,
+                    1351},
+        CharsetCase{"check", {"check"}, "", false, "4 1/4% Kanton Z\xFCrich 2028", true, 0},
+        CharsetCase{
+            "dump", {"dump", "NAME.ZKT"}, "", false, "Z\xFCrcher Kantonalbank Inh", true, 0},
+        // CSV is for zkt make and other programs: UTF-8 whatever the terminal.
+        CharsetCase{"dump_csv",
+                    {"dump", "--csv", "NAME.ZKT"},
+                    "",
+                    false,
+                    "Zürcher Kantonalbank Inh",
+                    false,
+                    0},
+        // Latin-1 has no euro sign: its stand-in.
+        CharsetCase{"make_error",
+                    {"make", "OUT.ZKT", "--table", "NAME"},
+                    "1,Z\xC3\xBCrich 10 \xE2\x82\xAC\n",
+                    true,
+                    "zkt make: line 1: \"EUR\" (U+20AC) has no code page 437 character",
+                    true,
+                    0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A name in the terminal's own character set is no UTF-8, and goes through
+// as it is: converted, it would show as '?'.
+TEST(Charset, AFolderNamedInLatin1KeepsItsName) {
+  if (Latin1().env.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1";
+  TempDir dir;
+  const fs::path folder = dir / "Z\xFCrich";
+  fs::create_directory(folder);
+  test_support::CopyExamples(folder);
+  ZktRun run = RunZkt({"check", folder.string()}, {}, {}, Latin1());
+  EXPECT_NE(run.out.find("Folder " + folder.string() + "\n"), std::string::npos)
+      << run.out.substr(0, 200);
+}
+
+}  // namespace
