@@ -24,7 +24,7 @@
 
 namespace {
 
-using bench_tables::Tables;
+using bench_tables::TableSet;
 
 unsigned PlainJoin(const tables::ReferenceTables& refs) {
   unsigned complete = 0;
@@ -51,8 +51,8 @@ double ThreadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void RunJoin(benchmark::State& state, Tables t, Join join) {
-  tables::ReferenceTables refs = t.refs();
+void RunJoin(benchmark::State& state, TableSet t, Join join) {
+  tables::ReferenceTables refs = t.view();
   const double start = ThreadCpuSeconds();
   for (auto _ : state) {
     benchmark::DoNotOptimize(refs);
@@ -77,7 +77,7 @@ void Register(const char* name, bench_tables::Case c, Join join) {
 void RegisterExamples(const char* name, Join join) {
   benchmark::RegisterBenchmark(name,
                                [join](benchmark::State& state) {
-                                 Tables t;
+                                 TableSet t;
                                  if (!bench_tables::LoadExamples(t)) {
                                    state.SkipWithError("no example data in examples/");
                                    return;

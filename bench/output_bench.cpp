@@ -21,7 +21,7 @@
 
 namespace {
 
-using bench_tables::Tables;
+using bench_tables::TableSet;
 
 struct FreshTables {
   uint8_t* tables[tables::kTableCount] = {};
@@ -59,8 +59,8 @@ void Load(FreshTables& fresh, const std::string (&paths)[tables::kTableCount]) {
 // both of which count, as allocating the tables and ending the process do.
 void BM_LoadFourFiles(benchmark::State& state) {
   test_support::TempDir dir;
-  Tables source = bench_tables::Make(bench_tables::Case::kTypical);
-  bench_tables::WriteFiles(source, dir.path);
+  TableSet source = bench_tables::Make(bench_tables::Case::kTypical);
+  source.Write(dir.path);
   std::string paths[tables::kTableCount];
   for (size_t i = 0; i < tables::kTableCount; ++i) {
     paths[i] = (dir / tables::kLoadOrder[i]->file_name).string();
@@ -83,9 +83,10 @@ void BM_LoadFourFiles(benchmark::State& state) {
   if (!Map(check)) return;
   Load(check, paths);
   for (size_t i = 0; i < tables::kTableCount; ++i) {
-    size_t loaded = source.tables[i].size() / tables::kBlockSize * tables::kBlockSize;
-    if (!std::equal(source.tables[i].begin(), source.tables[i].begin() + loaded, check.tables[i]) ||
-        std::any_of(check.tables[i] + loaded, check.tables[i] + source.tables[i].size(),
+    size_t loaded = source.owned.tables[i].size() / tables::kBlockSize * tables::kBlockSize;
+    if (!std::equal(source.owned.tables[i].begin(), source.owned.tables[i].begin() + loaded,
+                    check.tables[i]) ||
+        std::any_of(check.tables[i] + loaded, check.tables[i] + source.owned.tables[i].size(),
                     [](uint8_t b) { return b != 0; })) {
       state.SkipWithError("a table did not load as written");
     }
@@ -104,12 +105,12 @@ BENCHMARK(BM_LoadFourFiles)
 // into the 128-byte buffer, handed over once per line. The previous run's
 // file is removed with the clock stopped.
 void BM_PrintExampleLines(benchmark::State& state) {
-  Tables t;
+  TableSet t;
   if (!bench_tables::LoadExamples(t)) {
     state.SkipWithError("no example data in examples/");
     return;
   }
-  tables::ReferenceTables refs = t.refs();
+  tables::ReferenceTables refs = t.view();
   test_support::TempDir dir;
   const std::string lpt1 = (dir / "LPT1").string();
   runtime::ClearErrorStatus();

@@ -90,7 +90,7 @@ void MakeFiles(const Case& c, const fs::path& dir) {
   if (c.examples) {
     test_support::CopyExamples(dir);
   } else {
-    bench_tables::WriteFiles(bench_tables::Make(c.tables), dir);
+    bench_tables::Make(c.tables).Write(dir);
   }
 }
 

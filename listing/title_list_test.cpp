@@ -90,7 +90,7 @@ TableSet SpreadKeys() {
   }
   t.name.Put(1360, 5000, "last");
   t.name.Put(1359, 5001, "past");
-  for (table_builder::Table* lookup : {&t.valoren, &t.kennung, &t.brs}) {
+  for (table_builder::TableInSet* lookup : {&t.valoren, &t.kennung, &t.brs}) {
     lookup->Put(1360, 5000, "1360");
     lookup->Put(1361, 5001, "1361");
   }
@@ -185,7 +185,7 @@ TEST(FormatTitleLine, LongestLengthBytesOfTheLastRecordsStayInsideTheTables) {
   t.kennung.Put(1360, 7, "");
   t.valoren.Put(1360, 7, "");
   t.brs.Put(1360, 7, "");
-  for (table_builder::Table* table : {&t.kennung, &t.name, &t.brs, &t.valoren}) {
+  for (table_builder::TableInSet* table : {&t.kennung, &t.name, &t.brs, &t.valoren}) {
     table->SetLength(1360, 255);
     EXPECT_LE(1359 * table->spec.record_size() + 1 + 255, table->bytes.size()) << table->spec.name;
   }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tables/owned_tables.h"
 #include "tables/reference_tables.h"
 
 namespace table_builder {
@@ -26,6 +27,7 @@ struct Record {
   std::string text;  // CP437
 };
 
+// One table on its own, for a file of any number of records.
 struct Table {
   // `records` records (a full table unless told), each with an empty text
   // and the filler key of its table.
@@ -47,16 +49,36 @@ struct Table {
   std::string bytes;  // the records back to back, as in the file
 };
 
+// One of the four tables of a TableSet, written in place with the same
+// calls as a Table.
+struct TableInSet {
+  void Put(size_t n, uint16_t key, std::string_view text_cp437);
+  void Put(const std::vector<Record>& records);
+  void SetLength(size_t n, uint8_t length);
+
+  const tables::TableSpec& spec;
+  std::vector<uint8_t>& bytes;  // in the set's tables
+};
+
 // The four tables, full and filled with filler records to begin with.
 struct TableSet {
-  Table kennung{tables::kKennungSpec};
-  Table name{tables::kNameSpec};
-  Table brs{tables::kBrsSpec};
-  Table valoren{tables::kValorenSpec};
-
-  tables::ReferenceTables view() {
-    return {kennung.data(), name.data(), brs.data(), valoren.data()};
+  TableSet();
+  // A copy or an assignment copies the bytes only: kennung, name, brs and
+  // valoren always refer to the set's own tables.
+  TableSet(const TableSet& other) : owned(other.owned) {}
+  TableSet& operator=(const TableSet& other) {
+    owned = other.owned;
+    return *this;
   }
+
+  tables::OwnedTables owned;
+  TableInSet kennung{tables::kKennungSpec, owned.tables[tables::kKennung]};
+  TableInSet name{tables::kNameSpec, owned.tables[tables::kName]};
+  TableInSet brs{tables::kBrsSpec, owned.tables[tables::kBrs]};
+  TableInSet valoren{tables::kValorenSpec, owned.tables[tables::kValoren]};
+
+  tables::ReferenceTables view() { return owned.view(); }
+  // Writes the four files, all their records, into `dir`.
   void Write(const std::filesystem::path& dir) const;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "zkt/cli.h"
 #include "zkt/text_table.h"
@@ -28,12 +29,6 @@ FileLoad LoadTableFile(const tables::TableSpec& spec, std::vector<uint8_t>& tabl
 }
 
 }  // namespace
-
-tables::ReferenceTables TableFiles::view() {
-  tables::ReferenceTables t;
-  for (size_t i = 0; i < tables::kTableCount; ++i) t[i] = tables[i].data();
-  return t;
-}
 
 bool EnterFolderAndLoad(const Args& args, const char* help, std::string& dir, TableFiles& files) {
   CommandLine line = ParseCommandLine(args, {}, {}, 1, "give one folder only");

@@ -7,9 +7,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "tables/reference_tables.h"
+#include "tables/owned_tables.h"
 #include "zkt/cli.h"
 
 namespace zkt {
@@ -25,12 +24,9 @@ struct FileLoad {
   size_t loaded_blocks = 0;
 };
 
-// The four tables, and how each was loaded, in load order.
-struct TableFiles {
-  std::vector<uint8_t> tables[tables::kTableCount];
+// The four tables (tables, view()), and how each was loaded, in load order.
+struct TableFiles : tables::OwnedTables {
   FileLoad loads[tables::kTableCount];
-
-  tables::ReferenceTables view();
 };
 
 // The command line of zkt check and zkt list, "[DIR]": false after showing
