@@ -41,9 +41,7 @@ const zkt_test::Conditions& Latin1() {
   return latin1;
 }
 
-void PrintTo(const CharsetCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using test_support::PrintTo;
 
 class CharsetTest : public testing::TestWithParam<CharsetCase> {};
 
@@ -91,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "zkt make: line 1: \"EUR\" (U+20AC) has no code page 437 character",
                     true,
                     0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // A name in the terminal's own character set is no UTF-8, and goes through
 // as it is: converted, it would show as '?'.

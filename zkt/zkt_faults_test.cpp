@@ -108,9 +108,7 @@ struct FaultCase {
   std::vector<std::string> left;  // the folder afterwards (see Entries)
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using test_support::PrintTo;
 
 bool UsesAddressSpaceLimit(const FaultCase& c) {
   return std::any_of(c.limits.begin(), c.limits.end(),
@@ -380,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   "zkt make: cannot write to the standard output: No space left on device",
                   {"NAME.ZKT"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // zkt replaces a file by renaming a new one over it; the new one gets the
 // old one's permissions, and, where the user may give them, its owner and
@@ -392,10 +390,6 @@ struct ReplaceCase {
   const char* output;
   fs::perms mode;
 };
-
-void PrintTo(const ReplaceCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ReplaceTest : public testing::TestWithParam<ReplaceCase> {};
 
@@ -435,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         "list.pdf",
                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // Memory running out at any moment of a command, not only where an
 // address-space limit happens to strike: every memory request from the
@@ -450,10 +444,6 @@ struct MemoryCase {
   std::string input;
   int stride;
 };
-
-void PrintTo(const MemoryCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 // Four tables in which every one of the 1360 titles has its line.
 void WriteCompleteSet(const fs::path& dir) {
@@ -532,6 +522,6 @@ INSTANTIATE_TEST_SUITE_P(
                     // These take requests for every title: every 29th fails.
                     MemoryCase{"list", WriteCompleteSet, {"list"}, "", 29},
                     MemoryCase{"check", WriteCompleteSet, {"check", "."}, "", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 }  // namespace

@@ -122,9 +122,7 @@ struct MarkCase {
   std::vector<std::pair<size_t, std::string>> marks;  // record, its marks
 };
 
-void PrintTo(const MarkCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using test_support::PrintTo;
 
 class DumpMarksTest : public testing::TestWithParam<MarkCase> {};
 
@@ -185,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--table", "VALOREN.ZKT"},
                  "titlelist reads nothing of it: it holds no whole block of 128 bytes",
                  {{1, "not-loaded"}, {3, "too-long not-loaded"}, {14, "not-loaded"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(Make, TellsWhichRecordsTitlelistWouldNotReadAndPadMakesThemCount) {
   TempDir dir;
@@ -217,10 +215,6 @@ struct ShortCase {
   bool pad;
   const char* warning;  // after "the file gives titlelist "; null for none
 };
-
-void PrintTo(const ShortCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class MakeShortTest : public testing::TestWithParam<ShortCase> {};
 
@@ -257,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "1353 of the 1360 records it looks at; records 1354 to 1360"},
         ShortCase{"1360_padded", "KENNUNG.ZKT", 1360, true, nullptr},
         ShortCase{"full", "VALOREN.ZKT", 1500, false, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 struct MakeError {
   const char* name;
@@ -265,10 +259,6 @@ struct MakeError {
   const char* out;
   std::string message;
 };
-
-void PrintTo(const MakeError& c, std::ostream* os) {
-  *os << c.name;
-}
 
 std::string ManyRecords(int count) {
   std::string csv = "key,text\n";
@@ -311,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
         MakeError{"quote_not_closed", "1,a\n2,\"b\n3,c\n", "NAME.ZKT",
                   "line 2: a quoted field is not closed"},
         MakeError{"folder_not_there", "1,a\n", "nowhere/NAME.ZKT", "cannot write in nowhere/"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(Make, AFailedBuildKeepsTheOldFile) {
   TempDir dir;
@@ -327,10 +317,6 @@ struct UsageCase {
   std::vector<std::string> args;
   std::string message;
 };
-
-void PrintTo(const UsageCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class UsageTest : public testing::TestWithParam<UsageCase> {};
 
@@ -363,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"unknown_option", {"check", "--verbose"}, "zkt check: unknown option --verbose"},
         UsageCase{"two_folders", {"list", "a", "b"}, "zkt list: give one folder only"},
         UsageCase{"pdf_without_output", {"pdf", "LPT1"}, "zkt pdf: give the PDF to write"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(Help, EveryCommandDescribesItselfOnTheStandardOutput) {
   for (const char* command : {"dump", "make", "check", "list", "pdf"}) {

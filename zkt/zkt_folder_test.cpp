@@ -195,9 +195,7 @@ struct FolderCase {
   bool root_reads_anyway = false;  // for root, BRS.ZKT becomes a write-only file instead
 };
 
-void PrintTo(const FolderCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using test_support::PrintTo;
 
 // A file that nobody, root included, may open for reading.
 constexpr const char* kWriteOnlyFile = "/sys/bus/pci/rescan";
@@ -400,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kTitles,
                    {},
                    {"KENNUNG record 3: length 9, capacity 4; a printed line runs on"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // zkt list's conversion of printer bytes: the SI at the start of each line
 // left out, every other byte as its glyph, LF for CR LF.
@@ -431,10 +429,6 @@ struct NothingCase {
   const char* why;
 };
 
-void PrintTo(const NothingCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ListNothingTest : public testing::TestWithParam<NothingCase> {};
 
 TEST_P(ListNothingTest, WritesNothingAndEndsWith1WhenTitlelistWouldPrintNothing) {
@@ -458,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NothingCase{"no_title_complete",
                                 [](const fs::path& dir) { WriteFile(dir / "KENNUNG.ZKT", ""); },
                                 "no title has its key in all three lookup tables"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // The names in a folder that were opened or created while it was watched.
 class EntryWatch {
@@ -522,10 +516,6 @@ struct PrinterCase {
   const char* words;   // part of check's LPT1 line
   bool file_printout;  // LPT1 is a file whose growth is the printout
 };
-
-void PrintTo(const PrinterCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class PrinterTest : public testing::TestWithParam<PrinterCase> {};
 
@@ -650,6 +640,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "a link to /dev/full, a character device: the list is written to it; whether "
                     "it arrives is up to the device",
                     false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 }  // namespace

@@ -64,9 +64,7 @@ struct PdfCase {
   int pages;
 };
 
-void PrintTo(const PdfCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using test_support::PrintTo;
 
 class PdfTest : public testing::TestWithParam<PdfCase> {};
 
@@ -109,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         PdfCase{"two_form_feeds_leave_a_blank_page", "first\r\n\x0C\x0C", 2},
         PdfCase{"carriage_return_alone_overprints", Repeat("abc\rxyz", 100) + "\r\n", 1},
         PdfCase{"every_byte_drawn", EveryByte(), 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(Pdf, ReadsTheStandardInputAndLeavesNoFileOnFailure) {
   TempDir dir;
