@@ -4,6 +4,7 @@
 #include "runtime/terminal_charset.h"
 
 #include <errno.h>
+#include <iconv.h>
 #include <langinfo.h>
 
 #include <clocale>
@@ -27,18 +28,26 @@ int EscapeDelayFromEnvironment() {
   return *end == '\0' && ms >= 0 && ms <= 10000 ? static_cast<int>(ms) : kEscapeDelayMs;
 }
 
-iconv_t ConverterForTerminal() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return kNoConversion;
+struct CharsetConverter {
+  iconv_t cd;
+};
+
+CharsetConverter* ConverterForTerminal() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return nullptr;
   const char* charset = nl_langinfo(CODESET);
   if (std::strcmp(charset, "UTF-8") == 0 || std::strcmp(charset, "ANSI_X3.4-1968") == 0) {
-    return kNoConversion;
+    return nullptr;
   }
   char target[96];
   std::snprintf(target, sizeof target, "%s//TRANSLIT", charset);
-  return iconv_open(target, "UTF-8");
+  // One terminal, one character set: opened once, kept until the end.
+  static CharsetConverter converter{iconv_open(target, "UTF-8")};
+  return converter.cd != reinterpret_cast<iconv_t>(-1) ? &converter : nullptr;
 }
 
-size_t ConvertForTerminal(iconv_t to_charset, std::string_view& in, char* out, size_t room) {
+size_t ConvertForTerminal(CharsetConverter* converter, std::string_view& in, char* out,
+                          size_t room) {
+  const iconv_t to_charset = converter->cd;
   char* to = out;
   size_t to_left = room;
   while (!in.empty()) {

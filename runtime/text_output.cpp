@@ -44,7 +44,7 @@ bool HandOver(TextOutput& out) {
   if (out.convert_to_utf8) {
     char utf8[kTextBufferSize * 3];
     size_t utf8_size = Cp437ToUtf8(out.buffer, size, utf8);
-    if (out.to_charset == kNoConversion) {
+    if (out.to_charset == nullptr) {
       error = WriteAll(out.fd, utf8, utf8_size);
     } else {
       // Transliteration may turn a character into a few ("<<" for one), so

@@ -33,7 +33,7 @@ struct TextOutput {
   // `to_charset` is open, UTF-8 converted onwards by it. The printer gets the
   // bytes exactly as written.
   bool convert_to_utf8 = false;
-  iconv_t to_charset = kNoConversion;
+  CharsetConverter* to_charset = nullptr;
   uint8_t buffer[kTextBufferSize] = {};
   size_t used = 0;
   size_t lines = 0;  // lines whose line end went out whole

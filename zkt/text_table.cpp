@@ -40,7 +40,7 @@ std::string PadRight(std::string_view text, size_t width) {
 namespace {
 
 int g_say_error = 0;
-iconv_t g_to_charset = runtime::kNoConversion;
+runtime::CharsetConverter* g_to_charset = nullptr;
 
 // Returns false when the write failed.
 bool Put(FILE* stream, std::string_view bytes) {
@@ -48,7 +48,7 @@ bool Put(FILE* stream, std::string_view bytes) {
 }
 
 bool PutConverted(FILE* stream, std::string_view text) {
-  if (g_to_charset == runtime::kNoConversion) return Put(stream, text);
+  if (g_to_charset == nullptr) return Put(stream, text);
   bool written = true;
   while (!text.empty()) {
     char converted[1024];
