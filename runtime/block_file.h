@@ -13,11 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace runtime {
+#include "runtime/folder.h"
 
-// Room for a file's name as the program asks for it, or as the folder holds
-// it, with its terminating zero.
-inline constexpr size_t kFileNameSize = 4096;
+namespace runtime {
 
 struct BlockFile {
   int fd = -1;

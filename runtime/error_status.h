@@ -25,6 +25,14 @@ namespace runtime {
 // Codes of our own; all others are errno values of the failed call.
 inline constexpr uint16_t kErrorShortRead = 100;  // a read gave fewer whole blocks than asked
 inline constexpr uint16_t kErrorFileNotOpen = 103;
+// The memory for what was being read ran out, as a tool's whole-file read
+// reports it (the program itself stops instead, with runtime error 203).
+inline constexpr uint16_t kErrorOutOfMemory = 203;
+// Only a tool's whole-file operations use these (see whole_file.h); they lie
+// above every errno. Not a file: a folder, a pipe or a device where a file
+// should be; too large: more bytes than the reader takes.
+inline constexpr uint16_t kErrorNotAFile = 1000;
+inline constexpr uint16_t kErrorTooLarge = 1001;
 
 uint16_t ErrorStatus();
 

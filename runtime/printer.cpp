@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/error_status.h"
+#include "runtime/folder_internal.h"
 
 namespace runtime {
 namespace {
@@ -183,17 +184,6 @@ int OpenPrintable(const char* name, const char** reason) {
   // Non-blocking only for the open; a slow printer holds the printout up.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
-}
-
-FileKind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return FileKind::kFile;
-  if (S_ISDIR(mode)) return FileKind::kFolder;
-  if (S_ISLNK(mode)) return FileKind::kLink;
-  if (S_ISFIFO(mode)) return FileKind::kNamedPipe;
-  if (S_ISCHR(mode)) return FileKind::kCharacterDevice;
-  if (S_ISBLK(mode)) return FileKind::kBlockDevice;
-  if (S_ISSOCK(mode)) return FileKind::kSocket;
-  return FileKind::kNone;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "runtime/block_file.h"
+#include "runtime/folder.h"
 #include "runtime/text_output.h"
 
 namespace runtime {
@@ -53,18 +53,6 @@ enum class PrinterOutcome {
   kIfReaderWaits,  // a named pipe: opened only if a program has it open for
                    // reading at that moment, which cannot be known beforehand
   kRefused,        // cannot be opened; `error` says why
-};
-
-// What a name in a folder is.
-enum class FileKind {
-  kNone,  // nothing of that name
-  kFile,
-  kFolder,
-  kLink,
-  kNamedPipe,
-  kCharacterDevice,
-  kBlockDevice,
-  kSocket,
 };
 
 struct PrinterForecast {

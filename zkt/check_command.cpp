@@ -4,12 +4,8 @@
 // many of those lines take records no file supplies, and for every title
 // that gets no line which lookup table lacks its key.
 
-#include <errno.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +14,7 @@
 #include "listing/title_list.h"
 #include "runtime/cp437.h"
 #include "runtime/error_status.h"
+#include "runtime/folder.h"
 #include "runtime/printer.h"
 #include "zkt/commands.h"
 #include "zkt/folder.h"
@@ -63,11 +60,13 @@ std::string WhyNotLoaded(const tables::TableSpec& spec, const FileLoad& load) {
   }
   if (load.entry.empty()) return "missing: no file of that name in any case";
   std::string as = load.entry == spec.file_name ? "" : " (as " + load.entry + ")";
-  struct stat st {};
-  if (stat(load.entry.c_str(), &st) != 0) {
+  runtime::FileKind kind;
+  if (runtime::FindKind(load.entry.c_str(), kind) != 0) {
     return "not usable" + as + ": a link to something that is not there";
   }
-  if (!S_ISREG(st.st_mode)) return "not a regular file" + as + ": it is " + KindOf(st.st_mode);
+  if (kind != runtime::FileKind::kFile) {
+    return "not a regular file" + as + ": it is " + KindOf(kind);
+  }
   if (load.open_error == EACCES) return "not readable" + as + ": permission denied";
   return "cannot be opened" + as + ": " + std::strerror(load.open_error);
 }
@@ -367,8 +366,8 @@ int RunCheck(const Args& args) {
   std::string dir;
   TableFiles files;
   if (!EnterFolderAndLoad(args, kHelp, dir, files)) return kExitOk;
-  char cwd[PATH_MAX];
-  Say("Folder " + std::string(getcwd(cwd, sizeof cwd) ? cwd : dir) + "\n\n");
+  char cwd[runtime::kFileNameSize];
+  Say("Folder " + std::string(runtime::CurrentFolder(cwd) == 0 ? cwd : dir) + "\n\n");
 
   const std::vector<std::string> failed = SayFiles(files);
   const runtime::PrinterForecast printer = runtime::ForecastPrinter(runtime::kPrinterName);

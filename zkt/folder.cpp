@@ -1,12 +1,10 @@
 #include "zkt/folder.h"
 
-#include <errno.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "runtime/folder.h"
 #include "zkt/cli.h"
 #include "zkt/text_table.h"
 
@@ -37,8 +35,8 @@ bool EnterFolderAndLoad(const Args& args, const char* help, std::string& dir, Ta
     return false;
   }
   dir = line.operands.empty() ? "." : line.operands[0];
-  if (chdir(dir.c_str()) != 0) {
-    throw DataError("cannot enter the folder " + dir + ": " + std::strerror(errno));
+  if (int error = runtime::EnterFolder(dir.c_str()); error != 0) {
+    throw DataError("cannot enter the folder " + dir + ": " + std::strerror(error));
   }
   for (size_t i = 0; i < tables::kTableCount; ++i) {
     files.loads[i] = LoadTableFile(*tables::kLoadOrder[i], files.tables[i]);

@@ -4,12 +4,12 @@
 // join.
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "runtime/whole_file.h"
 #include "zkt/commands.h"
 #include "zkt/text_table.h"
 
@@ -102,7 +102,7 @@ int RunCommand(int argc, char** argv) {
 int main(int argc, char** argv) {
   // A file that reaches the size limit (ulimit -f) is a failed write, which
   // the command reports, removing what it had begun.
-  std::signal(SIGXFSZ, SIG_IGN);
+  runtime::FailWritesPastSizeLimit();
   zkt::UseTerminalCharset();
   try {
     return RunCommand(argc, argv);

@@ -6,9 +6,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <errno.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -16,6 +13,7 @@
 #include <new>
 
 #include "runtime/cp437.h"
+#include "runtime/folder.h"
 #include "zkt/cli.h"
 
 namespace zkt {
@@ -82,9 +80,9 @@ void FreetypeFails(FT_Error error, const std::string& doing) {
 
 // A cairo face of the font; the FreeType face lives as long as it does.
 CairoPtr<cairo_font_face_t> LoadFont(FT_Face& ft_face) {
-  if (access(kPrintoutFontFile, R_OK) != 0) {
+  if (int error = runtime::CheckReadable(kPrintoutFontFile); error != 0) {
     throw DataError(std::string("cannot read the font ") + kPrintoutFontFile + ": " +
-                    std::strerror(errno) + " (install fonts-dejavu-core)");
+                    std::strerror(error) + " (install fonts-dejavu-core)");
   }
   if (g_freetype == nullptr) FreetypeFails(FT_Init_FreeType(&g_freetype), "load");
   FreetypeFails(FT_New_Face(g_freetype, kPrintoutFontFile, 0, &ft_face), "open");

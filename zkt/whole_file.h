@@ -5,10 +5,10 @@
 // over the target at the end.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <string>
+
+#include "runtime/folder.h"
 
 namespace zkt {
 
@@ -19,8 +19,8 @@ struct InputRules {
   std::string not_a_file;  // what to do instead, after "NAME is a named pipe, not a file: "
 };
 
-// "a folder", "a named pipe", ...: what a file of `mode` is, in words.
-std::string KindOf(mode_t mode);
+// "a folder", "a named pipe", ...: what a file of `kind` is, in words.
+std::string KindOf(runtime::FileKind kind);
 
 // Every byte of the regular file at `path`. Anything else (a named pipe, a
 // device, a folder, also behind a link) is a DataError saying what it is and
