@@ -2,7 +2,8 @@
 // that it expects is large, so one many times larger is refused with a
 // message instead of filling the memory. A file is written so that it is
 // either whole or not there: a temporary file in the same folder, renamed
-// over the target at the end.
+// over the target at the end. The work is the runtime's
+// (runtime/whole_file.h); here are the commands' rules and their messages.
 #pragma once
 
 #include <cstddef>
