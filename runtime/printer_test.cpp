@@ -6,9 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "tests/lpt1_kinds.h"
 #include "tests/test_support.h"
 
 namespace runtime {
@@ -49,9 +48,8 @@ std::set<std::string> Entries(const fs::path& dir) {
 
 // LPT1 as a link to `target`, owned by someone else, in a folder of `mode`.
 bool ForeignLink(const TempDir& dir, const fs::path& target, mode_t folder_mode) {
-  if (geteuid() != 0) return false;
-  fs::create_symlink(target, "LPT1");
-  return lchown("LPT1", 4242, 4242) == 0 && chmod(dir.path.c_str(), folder_mode) == 0;
+  return lpt1_kinds::LinkTo(dir.path, target) && lpt1_kinds::GiveAway(dir / "LPT1") &&
+         chmod(dir.path.c_str(), folder_mode) == 0;
 }
 
 // LPT1 owned by `owner` and the folder by `folder_owner`, in a folder of
@@ -120,67 +118,33 @@ INSTANTIATE_TEST_SUITE_P(
                        return geteuid() != 0 && chmod(d.path.c_str(), 0500) == 0;
                      },
                      PrinterOutcome::kRefused},
-        ForecastCase{"plain_file",
-                     [](const TempDir&) {
-                       test_support::WriteFile("LPT1", "earlier printout\r\n");
-                       return true;
-                     },
+        ForecastCase{"plain_file", [](const TempDir& d) { return lpt1_kinds::PlainFile(d.path); },
                      PrinterOutcome::kOpened},
         ForecastCase{"read_only_file",
-                     [](const TempDir&) {
-                       test_support::WriteFile("LPT1", "");
-                       return chmod("LPT1", 0444) == 0;
-                     },
+                     [](const TempDir& d) { return lpt1_kinds::ReadOnlyFile(d.path); },
                      // Root may write any file.
                      geteuid() == 0 ? PrinterOutcome::kOpened : PrinterOutcome::kRefused},
-        ForecastCase{"folder", [](const TempDir&) { return fs::create_directory("LPT1"); },
+        ForecastCase{"folder", [](const TempDir& d) { return lpt1_kinds::Folder(d.path); },
                      PrinterOutcome::kRefused},
-        ForecastCase{"named_pipe", [](const TempDir&) { return mkfifo("LPT1", 0644) == 0; },
+        ForecastCase{"named_pipe", [](const TempDir& d) { return lpt1_kinds::NamedPipe(d.path); },
                      PrinterOutcome::kIfReaderWaits},
-        ForecastCase{"socket",
-                     [](const TempDir&) {
-                       int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                       sockaddr_un address{};
-                       address.sun_family = AF_UNIX;
-                       std::strcpy(address.sun_path, "LPT1");
-                       bool made =
-                           bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-                       close(s);
-                       return made;
-                     },
+        ForecastCase{"socket", [](const TempDir& d) { return lpt1_kinds::Socket(d.path); },
                      PrinterOutcome::kRefused},
         ForecastCase{"link_to_a_character_device",
-                     [](const TempDir&) {
-                       fs::create_symlink("/dev/null", "LPT1");
-                       return true;
-                     },
+                     [](const TempDir& d) { return lpt1_kinds::LinkTo(d.path, "/dev/null"); },
                      PrinterOutcome::kOpened},
         ForecastCase{"dangling_link_into_a_folder",
-                     [](const TempDir&) {
-                       fs::create_directory("folder");
-                       fs::create_symlink("folder/lp0", "LPT1");
-                       return true;
-                     },
+                     [](const TempDir& d) { return lpt1_kinds::DanglingLinkIntoAFolder(d.path); },
                      PrinterOutcome::kRefused},
-        ForecastCase{"dangling_link_into_a_missing_folder",
-                     [](const TempDir&) {
-                       fs::create_symlink("/nonexistent/lp0", "LPT1");
-                       return true;
-                     },
-                     PrinterOutcome::kRefused},
+        ForecastCase{
+            "dangling_link_into_a_missing_folder",
+            [](const TempDir& d) { return lpt1_kinds::DanglingLinkIntoAMissingFolder(d.path); },
+            PrinterOutcome::kRefused},
         ForecastCase{"link_to_itself",
-                     [](const TempDir&) {
-                       fs::create_symlink("LPT1", "LPT1");
-                       return true;
-                     },
+                     [](const TempDir& d) { return lpt1_kinds::LinkTo(d.path, "LPT1"); },
                      PrinterOutcome::kRefused},
         ForecastCase{"link_to_a_block_device",
-                     [](const TempDir&) {
-                       std::string device = test_support::WritableBlockDevice();
-                       if (device.empty()) return false;
-                       fs::create_symlink(device, "LPT1");
-                       return true;
-                     },
+                     [](const TempDir& d) { return lpt1_kinds::LinkToABlockDevice(d.path); },
                      PrinterOutcome::kRefused},
         ForecastCase{"someone_elses_link_in_a_folder_anyone_may_write",
                      [](const TempDir& d) { return ForeignLink(d, "/dev/null", 01777); },

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/list_fixture.h"
+#include "tests/lpt1_kinds.h"
 #include "tests/pty_harness.h"
 #include "tests/test_support.h"
 
@@ -498,11 +499,7 @@ TEST_P(PrinterKindTest, OpensOnlyWhatIsSafeToPrintOn) {
 // A link to a file in a folder of its own, owned by someone else, in a
 // folder with the given mode.
 bool ForeignLink(const TempDir& dir, mode_t folder_mode) {
-  if (geteuid() != 0) return false;
-  std::filesystem::create_directory(dir / "folder");
-  std::filesystem::create_symlink(dir / "folder" / "lp0", dir / "LPT1");
-  constexpr uid_t kSomeoneElse = 4242;
-  return lchown((dir / "LPT1").c_str(), kSomeoneElse, kSomeoneElse) == 0 &&
+  return lpt1_kinds::DanglingLinkIntoAFolder(dir.path) && lpt1_kinds::GiveAway(dir / "LPT1") &&
          chmod(dir.path.c_str(), folder_mode) == 0;
 }
 
@@ -511,35 +508,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PrinterKind{"missing", [](const TempDir&) { return true; }, true},
         PrinterKind{"link_to_a_character_device",
-                    [](const TempDir& d) {
-                      std::filesystem::create_symlink("/dev/null", d / "LPT1");
-                      return true;
-                    },
-                    true},
+                    [](const TempDir& d) { return lpt1_kinds::LinkTo(d.path, "/dev/null"); }, true},
         PrinterKind{"dangling_link_into_a_folder",
-                    [](const TempDir& d) {
-                      std::filesystem::create_directory(d / "folder");
-                      std::filesystem::create_symlink(d / "folder" / "lp0", d / "LPT1");
-                      return true;
-                    },
+                    [](const TempDir& d) { return lpt1_kinds::DanglingLinkIntoAFolder(d.path); },
                     false},
-        PrinterKind{"dangling_link_into_a_missing_folder",
-                    [](const TempDir& d) {
-                      std::filesystem::create_symlink(d / "missing" / "lp0", d / "LPT1");
-                      return true;
-                    },
-                    false},
+        PrinterKind{
+            "dangling_link_into_a_missing_folder",
+            [](const TempDir& d) { return lpt1_kinds::DanglingLinkIntoAMissingFolder(d.path); },
+            false},
         PrinterKind{"named_pipe_without_reader",
-                    [](const TempDir& d) { return mkfifo((d / "LPT1").c_str(), 0644) == 0; },
-                    false},
+                    [](const TempDir& d) { return lpt1_kinds::NamedPipe(d.path); }, false},
         PrinterKind{"link_to_a_block_device",
-                    [](const TempDir& d) {
-                      std::string device = test_support::WritableBlockDevice();
-                      if (device.empty()) return false;
-                      std::filesystem::create_symlink(device, d / "LPT1");
-                      return true;
-                    },
-                    false},
+                    [](const TempDir& d) { return lpt1_kinds::LinkToABlockDevice(d.path); }, false},
         PrinterKind{"someone_elses_link_in_a_folder_anyone_may_write",
                     [](const TempDir& d) {
                       if (!ForeignLink(d, 01777)) return false;
@@ -555,8 +535,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // was never created does not apply.
                       std::filesystem::create_symlink("/dev/null", d / "folder" / "lp1");
                       std::filesystem::remove(d / "LPT1");
-                      std::filesystem::create_symlink(d / "folder" / "lp1", d / "LPT1");
-                      return lchown((d / "LPT1").c_str(), 4242, 4242) == 0;
+                      return lpt1_kinds::LinkTo(d.path, d / "folder" / "lp1") &&
+                             lpt1_kinds::GiveAway(d / "LPT1");
                     },
                     true}),
     test_support::CaseName());

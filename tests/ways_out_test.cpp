@@ -20,6 +20,7 @@
 
 #include "tests/fault_inject.h"
 #include "tests/list_fixture.h"
+#include "tests/lpt1_kinds.h"
 #include "tests/pty_harness.h"
 #include "tests/test_support.h"
 
@@ -298,28 +299,25 @@ INSTANTIATE_TEST_SUITE_P(
                "BRS.ZKT could not be opened (it is a character device, not a file)",
                "nothing was printed"},
         Report{"lpt1_a_folder",
-               [](const TempDir& d) { return std::filesystem::create_directory(d / "LPT1"); },
+               [](const TempDir& d) { return lpt1_kinds::Folder(d.path); },
                {},
                "LPT1 could not be opened (Is a directory)",
                ""},
         Report{"lpt1_a_named_pipe_without_reader",
-               [](const TempDir& d) { return mkfifo((d / "LPT1").c_str(), 0644) == 0; },
+               [](const TempDir& d) { return lpt1_kinds::NamedPipe(d.path); },
                {},
                "LPT1 could not be opened (no program reads the named pipe)",
                ""},
         Report{"lpt1_a_link_to_a_named_pipe_without_reader",
                [](const TempDir& d) {
-                 std::filesystem::create_symlink("pipe", d / "LPT1");
-                 return mkfifo((d / "pipe").c_str(), 0644) == 0;
+                 return lpt1_kinds::LinkTo(d.path, "pipe") &&
+                        mkfifo((d / "pipe").c_str(), 0644) == 0;
                },
                {},
                "LPT1 could not be opened (no program reads the named pipe)",
                ""},
         Report{"lpt1_full",
-               [](const TempDir& d) {
-                 std::filesystem::create_symlink("/dev/full", d / "LPT1");
-                 return true;
-               },
+               [](const TempDir& d) { return lpt1_kinds::LinkTo(d.path, "/dev/full"); },
                {},
                "LPT1 could not be written (No space left on device)",
                "nothing was printed"},

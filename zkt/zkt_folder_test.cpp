@@ -20,6 +20,7 @@
 #include "runtime/cp437.h"
 #include "tables/reference_record.h"
 #include "tests/list_fixture.h"
+#include "tests/lpt1_kinds.h"
 #include "tests/pty_harness.h"
 #include "tests/table_builder.h"
 #include "tests/test_support.h"
@@ -591,51 +592,41 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PrinterCase{"missing", [](const fs::path&) {}, PrinterSays::kOpens,
                     "not there yet: titlelist creates it as a file", true},
-        PrinterCase{"plain_file",
-                    [](const fs::path& dir) { WriteFile(dir / "LPT1", "earlier printout\r\n"); },
+        PrinterCase{"plain_file", [](const fs::path& dir) { lpt1_kinds::PlainFile(dir); },
                     PrinterSays::kOpens, "a file of 18 bytes: the list is added at its end", true},
         PrinterCase{"read_only_file",
-                    [](const fs::path& dir) {
-                      WriteFile(dir / "LPT1", "earlier printout\r\n");
-                      fs::permissions(dir / "LPT1", fs::perms::owner_read);
-                    },
+                    [](const fs::path& dir) { ASSERT_TRUE(lpt1_kinds::ReadOnlyFile(dir)); },
                     // Root may write any file.
                     geteuid() == 0 ? PrinterSays::kOpens : PrinterSays::kCannotBeOpened,
                     geteuid() == 0 ? "a file of 18 bytes: the list is added at its end"
                                    : "a file that may not be written (Permission denied)",
                     true},
-        PrinterCase{"folder", [](const fs::path& dir) { fs::create_directory(dir / "LPT1"); },
+        PrinterCase{"folder", [](const fs::path& dir) { lpt1_kinds::Folder(dir); },
                     PrinterSays::kCannotBeOpened, "a folder: the printer cannot be opened", false},
         PrinterCase{"named_pipe",
-                    [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "LPT1").c_str(), 0644), 0); },
+                    [](const fs::path& dir) { ASSERT_TRUE(lpt1_kinds::NamedPipe(dir)); },
                     PrinterSays::kOnlyIfRead,
                     "a named pipe: the list goes to the program that reads it, if one has it open "
                     "when titlelist starts; if none has, the printer cannot be opened",
                     false},
         PrinterCase{"dangling_link_into_a_folder",
-                    [](const fs::path& dir) {
-                      fs::create_directory(dir / "folder");
-                      fs::create_symlink(dir / "folder" / "lp0", dir / "LPT1");
-                    },
+                    [](const fs::path& dir) { lpt1_kinds::DanglingLinkIntoAFolder(dir); },
                     PrinterSays::kCannotBeOpened,
                     "which is not there (No such file or directory), and titlelist never creates "
                     "it: the printer cannot be opened",
                     false},
         PrinterCase{"dangling_link_into_a_missing_folder",
-                    [](const fs::path& dir) {
-                      // As a link to the device of a printer that is unplugged.
-                      fs::create_symlink(dir / "missing" / "lp0", dir / "LPT1");
-                    },
+                    [](const fs::path& dir) { lpt1_kinds::DanglingLinkIntoAMissingFolder(dir); },
                     PrinterSays::kCannotBeOpened,
                     "which is not there (No such file or directory), and titlelist never creates "
                     "it: the printer cannot be opened",
                     false},
         PrinterCase{"link_to_dev_null",
-                    [](const fs::path& dir) { fs::create_symlink("/dev/null", dir / "LPT1"); },
+                    [](const fs::path& dir) { lpt1_kinds::LinkTo(dir, "/dev/null"); },
                     PrinterSays::kOpens,
                     "a link to /dev/null, a character device: the list is written to it", false},
         PrinterCase{"link_to_dev_full",
-                    [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "LPT1"); },
+                    [](const fs::path& dir) { lpt1_kinds::LinkTo(dir, "/dev/full"); },
                     PrinterSays::kOpens,
                     "a link to /dev/full, a character device: the list is written to it; whether "
                     "it arrives is up to the device",
