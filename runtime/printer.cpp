@@ -218,10 +218,7 @@ PrinterForecast ForecastPrinter(const char* name) {
     return f;
   }
   f.entry = KindOf(entry.st_mode);
-  if (S_ISLNK(entry.st_mode)) {
-    ssize_t n = readlink(name, f.link, sizeof f.link - 1);
-    f.link[n > 0 ? n : 0] = '\0';
-  }
+  if (S_ISLNK(entry.st_mode)) ReadLink(name, f.link);
   f.distrust = Judge(entry, folder);
   if (f.distrust != Distrust::kNone) {
     f.error = EACCES;
