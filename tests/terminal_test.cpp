@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -373,18 +372,7 @@ TEST(Suspend, CtrlZDuringTheRunShowsTheRunsLinesAgain) {
   s.run.screen.clear();
   Type(s.run, "fg\r");
   ASSERT_TRUE(StateBecomes(s.program, [](char c) { return c != 'T'; }));
-  std::string printout;
-  char buffer[65536];
-  for (int i = 0; i < 1000 && ProcessState(s.program) != 0 && ProcessState(s.program) != 'Z'; ++i) {
-    pollfd ready{reader, POLLIN, 0};
-    if (poll(&ready, 1, 10) > 0) {
-      ssize_t n = read(reader, buffer, sizeof buffer);
-      if (n > 0) printout.append(buffer, static_cast<size_t>(n));
-    }
-  }
-  for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) {
-    printout.append(buffer, static_cast<size_t>(n));
-  }
+  const std::string printout = list_fixture::ReadPrinter(reader);  // to the program's end
   close(reader);
   ASSERT_TRUE(s.AtShellPrompt());
   EXPECT_EQ(printout, test_support::ReadFile(test_support::ExamplesDir() / "expected-printout"));
