@@ -4,9 +4,9 @@
 // The terminal is put into raw mode at start-up and given back exactly as it
 // was found on every way out: normal end, Ctrl-Break, break requests and
 // termination signals, the memory failure, and while a stop signal suspends
-// the program. Raw mode is set and given back in terminal_mode.cpp and
-// nowhere else; every way out is in program_end.cpp or a handler in
-// signals.cpp (console_internal.h lists the console's files).
+// the program. Raw mode is set and given back in terminal_mode_posix.cpp and
+// nowhere else; every way out is in program_end_posix.cpp or a handler in
+// signals_posix.cpp (console_internal.h lists the console's files).
 //
 // Ctrl-Break is the terminal's quit key Ctrl-\ (SIGQUIT). It is noted when it
 // arrives and acted upon at the end of the next key read (a waiting read ends

@@ -1,12 +1,12 @@
-// What the console's files share with each other; the program itself uses
+// What the POSIX console's files share with each other; the program itself uses
 // console.h alone. One job a file:
 //
-//   console.cpp           the terminal opened, and the lines shown on it
-//   signals.cpp           the signal handlers, and the notes they leave
-//   terminal_mode.cpp     raw mode, set and given back
-//   key_wait.cpp          the wait for a key
-//   terminal_charset.cpp  the terminal's character set, and ESCDELAY
-//   program_end.cpp       every end of the program, and its failure report
+//   console_posix.cpp           the terminal opened, and the lines shown on it
+//   signals_posix.cpp           the signal handlers, and the notes they leave
+//   terminal_mode_posix.cpp     raw mode, set and given back
+//   key_wait_posix.cpp          the wait for a key
+//   terminal_charset_posix.cpp  the terminal's character set, and ESCDELAY
+//   program_end_posix.cpp       every end of the program, and its failure report
 #pragma once
 
 #include <signal.h>
@@ -15,14 +15,14 @@ namespace runtime {
 
 // ---- State shared between the files -----------------------------------------
 
-// The controlling terminal (console.cpp), opened at start-up and never closed.
+// The controlling terminal (console_posix.cpp), opened at start-up and never closed.
 extern int g_tty;
 
-// Notes the signal handlers leave for the program (signals.cpp).
+// Notes the signal handlers leave for the program (signals_posix.cpp).
 extern volatile sig_atomic_t g_break_pending;  // Ctrl-Break arrived
 extern volatile sig_atomic_t g_show_again;     // continued after a stop
 
-// How long a lone Esc waits for the rest of a sequence (key_wait.cpp); set
+// How long a lone Esc waits for the rest of a sequence (key_wait_posix.cpp); set
 // when the console is opened.
 extern int g_escape_delay_ms;
 
@@ -30,7 +30,7 @@ extern int g_escape_delay_ms;
 // terminal goes away.
 inline constexpr int kBreakRequestStatus = 255;
 
-// ---- signals.cpp ------------------------------------------------------------
+// ---- signals_posix.cpp ------------------------------------------------------------
 
 // Blocks every signal whose handler touches the terminal state while it
 // lives.
@@ -46,7 +46,7 @@ struct SignalsBlocked {
 // back.
 void RemoveSignalHandlers();
 
-// ---- terminal_mode.cpp ------------------------------------------------------
+// ---- terminal_mode_posix.cpp ------------------------------------------------------
 
 // Keeps the terminal's settings as found, to give them back on every way
 // out. Returns false when they cannot be read.
@@ -61,13 +61,13 @@ void SuspendRawMode();
 // From a handler.
 void ResumeRawMode();
 
-// ---- terminal_charset.cpp ---------------------------------------------------
+// ---- terminal_charset_posix.cpp ---------------------------------------------------
 
 // ConverterForTerminal is in terminal_charset.h, for zkt too.
 // How long a lone Esc waits, in milliseconds.
 int EscapeDelayFromEnvironment();
 
-// ---- program_end.cpp --------------------------------------------------------
+// ---- program_end_posix.cpp --------------------------------------------------------
 
 // Drops the typed-ahead keys and shows "^C".
 void ShowBreak();
@@ -79,7 +79,7 @@ bool FailureToldAtPrompt();
 void ActOnBreakIfPending();
 [[noreturn]] void EndWithoutTerminal();
 
-// ---- console.cpp ------------------------------------------------------------
+// ---- console_posix.cpp ------------------------------------------------------------
 
 void ShowScreenAgainIfContinued();
 // Hands over what the screen's buffer holds.

@@ -1,9 +1,10 @@
 #include "runtime/error_status.h"
 
 #include <signal.h>
-#include <string.h>
 
 #include <atomic>
+
+#include "runtime/system_internal.h"
 
 namespace runtime {
 namespace {
@@ -25,10 +26,7 @@ const char* ReasonOf(const Failure& f) {
   if (f.reason != nullptr) return f.reason;
   if (f.code == kErrorShortRead) return "it gave fewer bytes than its size";
   if (f.code == kErrorFileNotOpen) return "it was not open";
-  // The description alone, which takes no memory, unlike strerror's
-  // translated text.
-  const char* text = strerrordesc_np(f.code);
-  return text != nullptr ? text : "unknown error";
+  return ErrorDescription(f.code);
 }
 
 // Builds a line in place, cutting it short where it would not fit while

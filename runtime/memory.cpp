@@ -1,15 +1,12 @@
 #include "runtime/memory.h"
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <new>
 #include <string_view>
 
 #include "runtime/console.h"
-
-// Start of the program's code, provided by the linker.
-extern "C" char __executable_start;
+#include "runtime/system_internal.h"
 
 namespace runtime {
 
@@ -35,10 +32,10 @@ namespace {
   // Nothing on this way may take memory; should anything still fail inside
   // it, the program ends without a second attempt.
   static volatile bool stopping = false;
-  if (stopping) _exit(kOutOfMemory);
+  if (stopping) std::_Exit(kOutOfMemory);
   stopping = true;
   uintptr_t offset = reinterpret_cast<uintptr_t>(return_address) -
-                     reinterpret_cast<uintptr_t>(&__executable_start);
+                     ProgramStart();
   char line[kRuntimeErrorLineSize];
   size_t size = FormatRuntimeErrorLine(kOutOfMemory, offset, line);
   EndProgram(kOutOfMemory, std::string_view(line, size));
