@@ -1,6 +1,5 @@
 #include "runtime/memory.h"
 
-
 #include <cstdlib>
 #include <new>
 #include <string_view>
@@ -34,8 +33,7 @@ namespace {
   static volatile bool stopping = false;
   if (stopping) std::_Exit(kOutOfMemory);
   stopping = true;
-  uintptr_t offset = reinterpret_cast<uintptr_t>(return_address) -
-                     ProgramStart();
+  uintptr_t offset = reinterpret_cast<uintptr_t>(return_address) - ProgramStart();
   char line[kRuntimeErrorLineSize];
   size_t size = FormatRuntimeErrorLine(kOutOfMemory, offset, line);
   EndProgram(kOutOfMemory, std::string_view(line, size));

@@ -1,12 +1,12 @@
 // Writing to a descriptor on a POSIX system.
 
+#include "runtime/text_output.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdint>
-
-#include "runtime/text_output.h"
 
 namespace runtime {
 
