@@ -49,8 +49,10 @@ int RunPdf(const Args& args) {
       ParseCommandLine(args, {}, {"-o", "--output"}, 1, "give one printer file only");
   if (line.help) {
     Say(kHelp);
+    if (!kCanRenderPdf) Say(std::string("\n") + kNoPdfInThisBuild + ".\n");
     return kExitOk;
   }
+  if (!kCanRenderPdf) throw DataError(kNoPdfInThisBuild);
   const std::string output = line.value({"-o", "--output"});
   std::string input = line.operands.empty() ? "" : line.operands[0];
   if (output.empty()) throw UsageError("give the PDF to write with -o OUT.pdf");

@@ -17,6 +17,9 @@
 #include "zkt/cli.h"
 
 namespace zkt {
+
+const bool kCanRenderPdf = true;
+
 namespace {
 
 // DejaVu Sans Mono, where fonts-dejavu-core puts it (another system's build

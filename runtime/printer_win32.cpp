@@ -1,0 +1,50 @@
+// Opening the printer on Windows: LPT1 is the system's own printer device in
+// every folder (a parallel port, or a network printer mapped onto it with
+// "net use LPT1: \\server\queue"), never a file in the current one.
+
+#include "runtime/printer.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include "runtime/win32_internal.h"
+
+namespace runtime {
+
+int OpenPrinterDevice(const char* name, int& fd, const char** reason) {
+  fd = -1;
+  if (reason != nullptr) *reason = nullptr;
+  wchar_t wide[kFileNameSize];
+  if (!WideName(name, wide)) return ENOENT;
+  HANDLE handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return ErrnoFromSystem(GetLastError());
+  // A file where the name leads to one collects the printout: earlier
+  // printouts are kept, as on every other system.
+  if (GetFileType(handle) == FILE_TYPE_DISK) {
+    LARGE_INTEGER end{};
+    SetFilePointerEx(handle, end, nullptr, FILE_END);
+  }
+  fd = DescriptorForHandle(handle, _O_WRONLY);
+  return fd < 0 ? EMFILE : 0;
+}
+
+PrinterForecast ForecastPrinter(const char* name) {
+  PrinterForecast f;
+  wchar_t wide[kFileNameSize];
+  wchar_t target[kFileNameSize];
+  // What the device name stands for, as the system maps it, without
+  // opening it.
+  if (!WideName(name, wide) || QueryDosDeviceW(wide, target, kFileNameSize) == 0) {
+    f.error = ENOENT;
+    return f;
+  }
+  f.outcome = PrinterOutcome::kOpened;
+  f.entry = FileKind::kCharacterDevice;
+  f.target = FileKind::kCharacterDevice;
+  NarrowName(target, f.link);
+  return f;
+}
+
+}  // namespace runtime

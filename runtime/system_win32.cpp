@@ -1,0 +1,125 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <io.h>
+#include <string.h>
+
+#include "runtime/system_internal.h"
+#include "runtime/win32_internal.h"
+
+// The start of the program's image, provided by the linker.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace runtime {
+
+const char* ErrorDescription(int code) {
+  // The errno values the runtime reports, in the words the program uses on
+  // every system, so that a failure reads the same everywhere; the C
+  // runtime's own table for the rest.
+  switch (code) {
+    case ENOENT:
+      return "No such file or directory";
+    case EACCES:
+      return "Permission denied";
+    case EISDIR:
+      return "Is a directory";
+    case ENOSPC:
+      return "No space left on device";
+    case EPIPE:
+      return "Broken pipe";
+    case EIO:
+      return "Input/output error";
+    case ENOMEM:
+      return "Cannot allocate memory";
+    case ENODEV:
+      return "No such device";
+    case ENXIO:
+      return "No such device or address";
+    case EBUSY:
+      return "Device or resource busy";
+    case EEXIST:
+      return "File exists";
+    case EINVAL:
+      return "Invalid argument";
+    case EROFS:
+      return "Read-only file system";
+    case EAGAIN:
+      return "Resource temporarily unavailable";
+    case ENAMETOOLONG:
+      return "File name too long";
+    default:
+      break;
+  }
+  if (code > 0 && code < _sys_nerr) return _sys_errlist[code];
+  return "unknown error";
+}
+
+uintptr_t ProgramStart() {
+  return reinterpret_cast<uintptr_t>(&__ImageBase);
+}
+
+bool WideName(const char* name, wchar_t (&wide)[kFileNameSize]) {
+  return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, wide, kFileNameSize) > 0;
+}
+
+void NarrowName(const wchar_t* wide, char (&name)[kFileNameSize]) {
+  if (WideCharToMultiByte(CP_ACP, 0, wide, -1, name, kFileNameSize, nullptr, nullptr) <= 0) {
+    name[0] = '\0';
+  }
+}
+
+int ErrnoFromSystem(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_NETWORK_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+      return ENOSPC;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+      return EPIPE;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_BUSY:
+    case ERROR_PIPE_BUSY:
+      return EBUSY;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_BAD_UNIT:
+    case ERROR_NOT_READY:
+      return ENODEV;
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
+    default:
+      return EIO;
+  }
+}
+
+int DescriptorForHandle(HANDLE handle, int flags) {
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  if (fd < 0) CloseHandle(handle);
+  return fd;
+}
+
+HANDLE HandleOf(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+}  // namespace runtime

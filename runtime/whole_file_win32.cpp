@@ -1,0 +1,151 @@
+// Files read and written whole on Windows.
+
+#include "runtime/whole_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <new>
+
+#include "runtime/error_status.h"
+#include "runtime/text_output.h"
+#include "runtime/win32_internal.h"
+
+namespace runtime {
+namespace {
+
+// What an open handle is, where it is not a disk file.
+FileKind KindOfHandle(HANDLE handle) {
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+      return FileKind::kFile;
+    case FILE_TYPE_CHAR:
+      return FileKind::kCharacterDevice;
+    case FILE_TYPE_PIPE:
+      return FileKind::kNamedPipe;
+    default:
+      return FileKind::kNone;
+  }
+}
+
+}  // namespace
+
+int ReadWholeStream(int fd, size_t limit, std::string& bytes) {
+  bytes.clear();
+  HANDLE handle = HandleOf(fd);
+  char buffer[65536];
+  for (;;) {
+    // One byte more than the limit tells that there is more.
+    size_t want = std::min(sizeof buffer, limit + 1 - bytes.size());
+    DWORD n = 0;
+    if (!ReadFile(handle, buffer, static_cast<DWORD>(want), &n, nullptr)) {
+      DWORD error = GetLastError();
+      // The writer of a pipe closing it is the end of what it writes.
+      return error == ERROR_BROKEN_PIPE ? 0 : ErrnoFromSystem(error);
+    }
+    if (n == 0) return 0;
+    // The string is the caller's, and so is its memory running out: it is
+    // told by the code, as everything else here is.
+    try {
+      bytes.append(buffer, n);
+    } catch (const std::bad_alloc&) {
+      return kErrorOutOfMemory;
+    }
+    if (bytes.size() > limit) return kErrorTooLarge;
+  }
+}
+
+int ReadWholeFile(const char* path, size_t limit, std::string& bytes, WholeFileFacts& facts) {
+  wchar_t wide[kFileNameSize];
+  if (!WideName(path, wide)) return ENOENT;
+  DWORD attributes = GetFileAttributesW(wide);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    facts.kind = FileKind::kFolder;
+    return kErrorNotAFile;
+  }
+  HANDLE handle = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return ErrnoFromSystem(GetLastError());
+  // A device's name (CON, LPT1, ...) opens the device itself, whatever the
+  // folder holds: it is never read.
+  FileKind kind = KindOfHandle(handle);
+  LARGE_INTEGER size{};
+  int error = 0;
+  if (kind != FileKind::kFile) {
+    facts.kind = kind;
+    error = kErrorNotAFile;
+  } else if (!GetFileSizeEx(handle, &size)) {
+    error = ErrnoFromSystem(GetLastError());
+  } else if (static_cast<uint64_t>(size.QuadPart) > limit) {
+    facts.size = static_cast<uint64_t>(size.QuadPart);
+    error = kErrorTooLarge;
+  }
+  if (error != 0) {
+    CloseHandle(handle);
+    return error;
+  }
+  int fd = DescriptorForHandle(handle, _O_RDONLY);
+  if (fd < 0) return EMFILE;
+  error = ReadWholeStream(fd, limit, bytes);
+  _close(fd);
+  return error;
+}
+
+int WriteFileAtomically(const char* path, const void* data, size_t size, WholeFileFacts& facts) {
+  wchar_t wide[kFileNameSize];
+  if (!WideName(path, wide)) return ENOENT;
+  // Only a file is replaced: a move over a folder or a device would fail or
+  // put a file where something else belongs.
+  DWORD attributes = GetFileAttributesW(wide);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    facts.kind = FileKind::kFolder;
+    return kErrorNotAFile;
+  }
+
+  // "NAME.XXXXXX.tmp" beside NAME, made new, never an existing one.
+  wchar_t temp[kFileNameSize];
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_FILE_EXISTS;
+  for (unsigned attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
+    unsigned tag = (GetCurrentProcessId() * 7919u + GetTickCount() + attempt * 104729u) % 1000000u;
+    int length = std::swprintf(temp, kFileNameSize, L"%ls.%06u.tmp", wide, tag);
+    if (length < 0) {
+      facts.making_temporary = true;
+      return ENAMETOOLONG;
+    }
+    handle =
+        CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    facts.making_temporary = true;
+    return ErrnoFromSystem(error);
+  }
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    // The name was a device's: nothing was made.
+    CloseHandle(handle);
+    facts.kind = FileKind::kCharacterDevice;
+    return kErrorNotAFile;
+  }
+  int fd = DescriptorForHandle(handle, _O_WRONLY);
+  if (fd < 0) {
+    DeleteFileW(temp);
+    return EMFILE;
+  }
+  int result = WriteAll(fd, data, size);
+  if (result == 0 && !FlushFileBuffers(handle)) result = ErrnoFromSystem(GetLastError());
+  if (_close(fd) != 0 && result == 0) result = EIO;
+  if (result == 0 && !MoveFileExW(temp, wide, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    result = ErrnoFromSystem(GetLastError());
+  }
+  if (result != 0) DeleteFileW(temp);
+  return result;
+}
+
+// Windows has no limit on a file's size that ends a process.
+void FailWritesPastSizeLimit() {}
+
+}  // namespace runtime
