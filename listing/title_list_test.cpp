@@ -1,13 +1,12 @@
 #include "listing/title_list.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "runtime/printer.h"
 #include "tests/plain_join.h"
 #include "tests/table_builder.h"
 #include "tests/test_support.h"
@@ -126,10 +125,10 @@ TEST(PrintTitleList, PrintsTheCompleteTitlesNumberedFromOne) {
   }
   test_support::TempDir dir;
   runtime::TextOutput printer;
-  printer.fd = open((dir.path / "LPT1").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(printer.fd, 0);
+  test_support::WriteFile(dir.path / "LPT1", "");
+  ASSERT_EQ(runtime::OpenPrinterDevice((dir.path / "LPT1").string().c_str(), printer.fd), 0);
   EXPECT_EQ(PrintTitleList(printer, t.view()), number);
-  close(printer.fd);
+  runtime::CloseDescriptor(printer.fd);
   EXPECT_EQ(test_support::ReadFile(dir.path / "LPT1"), expected);
   EXPECT_EQ(printer.lines, number);
 }

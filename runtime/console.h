@@ -38,6 +38,10 @@ void InstallSignalHandlers();
 // Raw mode.
 void SetUpConsole();
 
+// The kind of console this build is made for, as the start screen names it
+// (CP437): "Linux-Terminals", "Windows-Konsolen".
+std::string_view ConsoleKind();
+
 // Cursor home and erase the display, whatever the error status.
 void ClearScreen();
 // Shows one line of CP437 text and a line end (skipped while the error status

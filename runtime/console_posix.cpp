@@ -50,6 +50,10 @@ bool OpenConsole() {
   return true;
 }
 
+std::string_view ConsoleKind() {
+  return "Linux-Terminals";
+}
+
 void ClearScreen() {
   static constexpr char kClear[] = "\x1b[H\x1b[2J";
   WriteAll(g_tty, kClear, sizeof kClear - 1);

@@ -60,6 +60,9 @@ CRITICAL_SECTION g_ending;
 
 volatile LONG g_failure_told = 0;
 
+// Set once Ctrl-C may stop the run (EnableInterruptKey).
+volatile LONG g_interrupt_key = 0;
+
 // Key codes read but not yet taken: a key without a character is two, and a
 // held key may come as one event with a repeat count.
 constexpr size_t kKeyQueueSize = 16;
@@ -106,9 +109,13 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     SetEvent(g_break_event);
     return TRUE;
   }
-  // CTRL_C_EVENT, CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT:
-  // a break request of the system, which ends the program at once; a
-  // Ctrl-Break still pending shows its "^C" first.
+  // At the prompt Ctrl-C is an ordinary key, which the prompt ignores; a
+  // console that sends it as an event all the same (wine's does) is taken
+  // at its word that the key was pressed.
+  if (event == CTRL_C_EVENT && !g_interrupt_key) return TRUE;
+  // CTRL_C_EVENT during the run, CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT,
+  // CTRL_SHUTDOWN_EVENT: a break request of the system, which ends the
+  // program at once; a Ctrl-Break still pending shows its "^C" first.
   EnterCriticalSection(&g_ending);
   if (g_break_pending) ShowBreak();
   RestoreConsole();
@@ -197,8 +204,13 @@ void SetUpConsole() {
 }
 
 void EnableInterruptKey() {
+  InterlockedExchange(&g_interrupt_key, 1);
   DWORD mode;
   if (GetConsoleMode(g_input, &mode)) SetConsoleMode(g_input, mode | ENABLE_PROCESSED_INPUT);
+}
+
+std::string_view ConsoleKind() {
+  return "Windows-Konsolen";
 }
 
 // The window, as a terminal clears its screen: what scrolled out of it

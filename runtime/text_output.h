@@ -54,4 +54,7 @@ void FlushTextOutput(TextOutput& out);
 // interruptions. Returns 0 or the errno of the failure.
 int WriteAll(int fd, const void* data, size_t size);
 
+// Closes `fd`. Returns 0 or the errno of the failure.
+int CloseDescriptor(int fd);
+
 }  // namespace runtime

@@ -29,4 +29,8 @@ int WriteAll(int fd, const void* data, size_t size) {
   return 0;
 }
 
+int CloseDescriptor(int fd) {
+  return close(fd) == 0 || errno == EINTR ? 0 : errno;
+}
+
 }  // namespace runtime

@@ -6,6 +6,7 @@
 #include "runtime/text_output.h"
 
 #include <errno.h>
+#include <io.h>
 
 #include <cstdint>
 
@@ -59,6 +60,10 @@ int WriteAll(int fd, const void* data, size_t size) {
     size -= written;
   }
   return 0;
+}
+
+int CloseDescriptor(int fd) {
+  return _close(fd) == 0 ? 0 : EBADF;
 }
 
 }  // namespace runtime

@@ -1,9 +1,8 @@
 #include "tables/reference_tables.h"
 
-#include <errno.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,8 @@ TEST_P(LoadTest, ReadsTheWholeBlocksThatFitAndLeavesTheRestZero) {
   runtime::ClearErrorStatus();
   std::vector<uint8_t> table(c.spec->table_size(), 0xEE);  // memory is not cleared
   runtime::BlockFile file;
-  runtime::OpenBlockFile(file, (dir / c.spec->file_name).c_str(), kBlockSize);
+  const std::string path = (dir / c.spec->file_name).string();
+  runtime::OpenBlockFile(file, path.c_str(), kBlockSize);
   FillTable(file, table.data(), table.size());
 
   EXPECT_EQ(runtime::ErrorStatus(), c.error);
@@ -83,8 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LoadShortRead, KeepsWhatCameAndClearsTheRest) {
   const char* path = "/sys/devices/system/cpu/online";
   std::string bytes = test_support::ReadFile(path);
-  struct stat st {};
-  if (bytes.empty() || stat(path, &st) != 0 || static_cast<size_t>(st.st_size) <= bytes.size()) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (bytes.empty() || error || size <= bytes.size()) {
     GTEST_SKIP() << path << " does not give a short read here";
   }
   runtime::ClearErrorStatus();

@@ -1,5 +1,6 @@
 #include "tests/lpt1_kinds.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +12,22 @@
 #include "tests/test_support.h"
 
 namespace lpt1_kinds {
+namespace {
+
+// A block device that we may open for writing, or "" when there is none.
+std::string WritableBlockDevice() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+    if (!entry.is_block_file(error)) continue;
+    int fd = open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    close(fd);
+    return entry.path();
+  }
+  return "";
+}
+
+}  // namespace
 
 bool PlainFile(const fs::path& dir) {
   test_support::WriteFile(dir / "LPT1", "earlier printout\r\n");
@@ -56,7 +73,7 @@ bool DanglingLinkIntoAMissingFolder(const fs::path& dir) {
 }
 
 bool LinkToABlockDevice(const fs::path& dir) {
-  const std::string device = test_support::WritableBlockDevice();
+  const std::string device = WritableBlockDevice();
   return !device.empty() && LinkTo(dir, device);
 }
 

@@ -27,10 +27,6 @@ struct TempDir {
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
-// A block device this process may open for writing, if the machine has one,
-// or "".
-std::string WritableBlockDevice();
-
 // Builds the locale de_DE.ISO-8859-1 (Latin-1) with localedef into `dir`,
 // and returns the environment that selects it (LOCPATH and LC_ALL), or
 // nothing when it cannot be built.
