@@ -33,17 +33,35 @@ int OpenPrinterDevice(const char* name, int& fd, const char** reason) {
 PrinterForecast ForecastPrinter(const char* name) {
   PrinterForecast f;
   wchar_t wide[kFileNameSize];
-  wchar_t target[kFileNameSize];
-  // What the device name stands for, as the system maps it, without
-  // opening it.
-  if (!WideName(name, wide) || QueryDosDeviceW(wide, target, kFileNameSize) == 0) {
+  if (!WideName(name, wide)) {
     f.error = ENOENT;
     return f;
   }
+  // Asked for no access at all, the system tells what the name leads to
+  // without opening the device for writing: nothing reaches a printer.
+  HANDLE handle = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    f.error = ErrnoFromSystem(GetLastError());
+    return f;
+  }
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: {
+      f.target = FileKind::kFile;
+      LARGE_INTEGER size{};
+      if (GetFileSizeEx(handle, &size)) f.target_size = static_cast<uint64_t>(size.QuadPart);
+      break;
+    }
+    case FILE_TYPE_PIPE:
+      f.target = FileKind::kNamedPipe;
+      break;
+    default:
+      f.target = FileKind::kCharacterDevice;
+      break;
+  }
+  CloseHandle(handle);
+  f.entry = f.target;
   f.outcome = PrinterOutcome::kOpened;
-  f.entry = FileKind::kCharacterDevice;
-  f.target = FileKind::kCharacterDevice;
-  NarrowName(target, f.link);
   return f;
 }
 
