@@ -22,6 +22,11 @@
 // "^C" of a Ctrl-Break still pending). Every way out that the program takes
 // itself leaves the line about the first failure on the standard error. Any other signal that ends
 // a process gives the terminal back first and then ends it the way it always would.
+//
+// That is the POSIX console (the files named in console_internal.h). On
+// Windows the console is the console window, and console_win32.cpp does the
+// same with the console's own means: its modes for raw mode, its key events
+// for the key codes, and its control events for the signals (see there).
 #pragma once
 
 #include <cstdint>
