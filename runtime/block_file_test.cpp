@@ -2,9 +2,8 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "runtime/error_status.h"
@@ -13,24 +12,18 @@
 namespace runtime {
 namespace {
 
-using test_support::TempDir;
 using test_support::WriteFile;
 
+// What every system does alike; block_file_posix_test.cpp has what only
+// POSIX systems have (named pipes, file modes, names that differ in case).
+//
 // Runs each case in its own temporary folder as the current folder, since
 // the program looks its files up there.
 class BlockFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ClearErrorStatus();
-    old_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_cwd_);
-    ClearErrorStatus();
-  }
-  TempDir dir_;
-  std::filesystem::path old_cwd_;
+  void SetUp() override { ClearErrorStatus(); }
+  void TearDown() override { ClearErrorStatus(); }
+  test_support::InTempFolder folder_;
 };
 
 TEST_F(BlockFileTest, ReadsWholeBlocksOfARegularFile) {
@@ -52,54 +45,35 @@ TEST_F(BlockFileTest, ReadsWholeBlocksOfARegularFile) {
   EXPECT_EQ(file.fd, -1);
 }
 
-// Opens a write-protected file as an ordinary user (root may write anything)
-// and ends with 0 when it was read without an error.
-[[noreturn]] void ReadWriteProtectedFile() {
-  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(2);
+TEST_F(BlockFileTest, FileThatShrankAfterItsSizeWasTakenGivesAShortRead) {
+  WriteFile("DATA.ZKT", std::string(384, 's'));
   BlockFile file;
   OpenBlockFile(file, "DATA.ZKT", 128);
   size_t blocks = 0;
   BlockFileSize(file, blocks);
+  ASSERT_EQ(blocks, 3u);
+  std::filesystem::resize_file("DATA.ZKT", 200);
+  std::string got(384, '-');
+  size_t bytes_read = 0;
+  EXPECT_EQ(ReadBlocks(file, got.data(), blocks, &bytes_read), kErrorShortRead);
+  EXPECT_EQ(bytes_read, 200u);
+  EXPECT_EQ(ErrorStatus(), kErrorShortRead);
+  EXPECT_EQ(got, std::string(200, 's') + std::string(184, '-')) << "what was read is kept";
   CloseBlockFile(file);
-  std::exit(blocks == 1 && ErrorStatus() == 0 ? 0 : 1);
 }
 
-TEST_F(BlockFileTest, WriteProtectedFileIsReadAllTheSame) {
-  WriteFile("DATA.ZKT", std::string(128, 'r'));
-  chmod("DATA.ZKT", 0444);
-  chmod(dir_.path.c_str(), 0755);
-  EXPECT_EXIT(ReadWriteProtectedFile(), testing::ExitedWithCode(0), "");
-}
-
-TEST_F(BlockFileTest, LowerCaseNameIsFoundWhenTheExactNameIsMissing) {
-  WriteFile("data.zkt", std::string(128, 'l'));
-  WriteFile("Data.Zkt", std::string(256, 'm'));  // "Data.Zkt" < "data.zkt" in byte order
-  BlockFile file;
-  EXPECT_EQ(OpenBlockFile(file, "DATA.ZKT", 128), 0);
-  EXPECT_STREQ(file.entry, "Data.Zkt") << "the entry it opened";
-  EXPECT_EQ(file.size, 256u);
-  CloseBlockFile(file);
-  EXPECT_EQ(ErrorStatus(), 0);
-}
-
-TEST_F(BlockFileTest, ANameThatIsNoRegularFileFailsLikeAMissingOneWithoutBlocking) {
+TEST_F(BlockFileTest, AMissingNameOrAFolderFailsAndLeavesTheFileClosed) {
   std::filesystem::create_directory("DIR.ZKT");
-  ASSERT_EQ(mkfifo("FIFO.ZKT", 0644), 0);  // no writer: opening it must not wait for one
-  std::filesystem::create_directory("dir2.zkt");
   struct Case {
     const char* name;
     uint16_t open_error;
-    const char* entry;  // what the open found there
   };
-  for (const Case& c :
-       {Case{"MISSING.ZKT", ENOENT, ""}, Case{"DIR.ZKT", EISDIR, "DIR.ZKT"},
-        Case{"DIR2.ZKT", EISDIR, "dir2.zkt"}, Case{"FIFO.ZKT", ENOENT, "FIFO.ZKT"}}) {
+  for (const Case& c : {Case{"MISSING.ZKT", ENOENT}, Case{"DIR.ZKT", EISDIR}}) {
     ClearErrorStatus();
     BlockFile file;
     EXPECT_EQ(OpenBlockFile(file, c.name, 128), c.open_error) << c.name;
     EXPECT_EQ(ErrorStatus(), c.open_error) << c.name;
     EXPECT_EQ(file.fd, -1) << c.name;
-    EXPECT_STREQ(file.entry, c.entry) << c.name;
 
     // Every later operation on the file that is not open fails with 103.
     ClearErrorStatus();
@@ -115,58 +89,6 @@ TEST_F(BlockFileTest, ANameThatIsNoRegularFileFailsLikeAMissingOneWithoutBlockin
     EXPECT_EQ(CloseBlockFile(file), kErrorFileNotOpen);
     EXPECT_EQ(ErrorStatus(), kErrorFileNotOpen);
   }
-}
-
-TEST_F(BlockFileTest, FileThatShrankAfterItsSizeWasTakenGivesAShortRead) {
-  WriteFile("DATA.ZKT", std::string(384, 's'));
-  BlockFile file;
-  OpenBlockFile(file, "DATA.ZKT", 128);
-  size_t blocks = 0;
-  BlockFileSize(file, blocks);
-  ASSERT_EQ(blocks, 3u);
-  ASSERT_EQ(truncate("DATA.ZKT", 200), 0);
-  std::string got(384, '-');
-  size_t bytes_read = 0;
-  EXPECT_EQ(ReadBlocks(file, got.data(), blocks, &bytes_read), kErrorShortRead);
-  EXPECT_EQ(bytes_read, 200u);
-  EXPECT_EQ(ErrorStatus(), kErrorShortRead);
-  EXPECT_EQ(got, std::string(200, 's') + std::string(184, '-')) << "what was read is kept";
-  CloseBlockFile(file);
-}
-
-TEST_F(BlockFileTest, FileRemovedAfterItsSizeWasTakenIsStillReadWhole) {
-  WriteFile("DATA.ZKT", std::string(300, 'r'));
-  BlockFile file;
-  OpenBlockFile(file, "DATA.ZKT", 128);
-  size_t blocks = 0;
-  BlockFileSize(file, blocks);
-  ASSERT_EQ(unlink("DATA.ZKT"), 0);  // an open file stays readable
-  std::string got(300, '-');
-  ReadBlocks(file, got.data(), blocks);
-  EXPECT_EQ(ErrorStatus(), 0);
-  EXPECT_EQ(got, std::string(256, 'r') + std::string(44, '-'))
-      << "nothing past the blocks asked for";
-  CloseBlockFile(file);
-}
-
-TEST_F(BlockFileTest, OpeningAnOpenFileClosesItFirst) {
-  WriteFile("A.ZKT", std::string(128, 'a'));
-  WriteFile("B.ZKT", std::string(256, 'b'));
-  auto open_files = [] {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
-  };
-  auto before = open_files();
-  BlockFile file;
-  OpenBlockFile(file, "A.ZKT", 128);
-  OpenBlockFile(file, "B.ZKT", 128);
-  EXPECT_EQ(open_files(), before + 1);
-  EXPECT_STREQ(file.entry, "B.ZKT");
-  size_t blocks = 0;
-  EXPECT_EQ(BlockFileSize(file, blocks), 0);
-  EXPECT_EQ(blocks, 2u);
-  CloseBlockFile(file);
-  EXPECT_EQ(open_files(), before);
-  EXPECT_EQ(ErrorStatus(), 0);
 }
 
 }  // namespace

@@ -32,6 +32,15 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path, ignored);
 }
 
+InTempFolder::InTempFolder() : old_cwd(std::filesystem::current_path()) {
+  std::filesystem::current_path(dir.path);
+}
+
+InTempFolder::~InTempFolder() {
+  std::error_code ignored;
+  std::filesystem::current_path(old_cwd, ignored);
+}
+
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;

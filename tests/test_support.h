@@ -24,6 +24,15 @@ struct TempDir {
   std::filesystem::path operator/(std::string_view name) const { return path / name; }
 };
 
+// A fresh temporary folder as the current folder while it lives, for code
+// that looks its files up there as the program does.
+struct InTempFolder {
+  InTempFolder();
+  ~InTempFolder();
+  TempDir dir;
+  std::filesystem::path old_cwd;
+};
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 

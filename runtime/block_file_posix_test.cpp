@@ -1,0 +1,128 @@
+// What only POSIX systems have: named pipes, file modes, names that differ
+// in case, open files that can be removed.
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "runtime/block_file.h"
+#include "runtime/error_status.h"
+#include "tests/test_support.h"
+
+namespace runtime {
+namespace {
+
+using test_support::WriteFile;
+
+// Runs each case in its own temporary folder as the current folder, since
+// the program looks its files up there.
+class BlockFilePosixTest : public testing::Test {
+ protected:
+  void SetUp() override { ClearErrorStatus(); }
+  void TearDown() override { ClearErrorStatus(); }
+  test_support::InTempFolder folder_;
+};
+
+// Opens a write-protected file as an ordinary user (root may write anything)
+// and ends with 0 when it was read without an error.
+[[noreturn]] void ReadWriteProtectedFile() {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(2);
+  BlockFile file;
+  OpenBlockFile(file, "DATA.ZKT", 128);
+  size_t blocks = 0;
+  BlockFileSize(file, blocks);
+  CloseBlockFile(file);
+  std::exit(blocks == 1 && ErrorStatus() == 0 ? 0 : 1);
+}
+
+TEST_F(BlockFilePosixTest, WriteProtectedFileIsReadAllTheSame) {
+  WriteFile("DATA.ZKT", std::string(128, 'r'));
+  chmod("DATA.ZKT", 0444);
+  chmod(folder_.dir.path.c_str(), 0755);
+  EXPECT_EXIT(ReadWriteProtectedFile(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(BlockFilePosixTest, LowerCaseNameIsFoundWhenTheExactNameIsMissing) {
+  WriteFile("data.zkt", std::string(128, 'l'));
+  WriteFile("Data.Zkt", std::string(256, 'm'));  // "Data.Zkt" < "data.zkt" in byte order
+  BlockFile file;
+  EXPECT_EQ(OpenBlockFile(file, "DATA.ZKT", 128), 0);
+  EXPECT_STREQ(file.entry, "Data.Zkt") << "the entry it opened";
+  EXPECT_EQ(file.size, 256u);
+  CloseBlockFile(file);
+  EXPECT_EQ(ErrorStatus(), 0);
+}
+
+TEST_F(BlockFilePosixTest, ANameThatDiffersInCaseOrIsNoRegularFileFailsWithoutBlocking) {
+  ASSERT_EQ(mkfifo("FIFO.ZKT", 0644), 0);  // no writer: opening it must not wait for one
+  std::filesystem::create_directory("dir2.zkt");
+  struct Case {
+    const char* name;
+    uint16_t open_error;
+    const char* entry;  // what the open found there
+  };
+  for (const Case& c :
+       {Case{"DIR2.ZKT", EISDIR, "dir2.zkt"}, Case{"FIFO.ZKT", ENOENT, "FIFO.ZKT"}}) {
+    ClearErrorStatus();
+    BlockFile file;
+    EXPECT_EQ(OpenBlockFile(file, c.name, 128), c.open_error) << c.name;
+    EXPECT_EQ(ErrorStatus(), c.open_error) << c.name;
+    EXPECT_EQ(file.fd, -1) << c.name;
+    EXPECT_STREQ(file.entry, c.entry) << c.name;
+
+    // Every later operation on the file that is not open fails with 103.
+    ClearErrorStatus();
+    size_t blocks = 99;
+    EXPECT_EQ(BlockFileSize(file, blocks), kErrorFileNotOpen);
+    EXPECT_EQ(blocks, 0u);
+    EXPECT_EQ(ErrorStatus(), kErrorFileNotOpen);
+    ClearErrorStatus();
+    char dest[128];
+    EXPECT_EQ(ReadBlocks(file, dest, 1), kErrorFileNotOpen);
+    EXPECT_EQ(ErrorStatus(), kErrorFileNotOpen);
+    ClearErrorStatus();
+    EXPECT_EQ(CloseBlockFile(file), kErrorFileNotOpen);
+    EXPECT_EQ(ErrorStatus(), kErrorFileNotOpen);
+  }
+}
+
+TEST_F(BlockFilePosixTest, FileRemovedAfterItsSizeWasTakenIsStillReadWhole) {
+  WriteFile("DATA.ZKT", std::string(300, 'r'));
+  BlockFile file;
+  OpenBlockFile(file, "DATA.ZKT", 128);
+  size_t blocks = 0;
+  BlockFileSize(file, blocks);
+  ASSERT_EQ(unlink("DATA.ZKT"), 0);  // an open file stays readable
+  std::string got(300, '-');
+  ReadBlocks(file, got.data(), blocks);
+  EXPECT_EQ(ErrorStatus(), 0);
+  EXPECT_EQ(got, std::string(256, 'r') + std::string(44, '-'))
+      << "nothing past the blocks asked for";
+  CloseBlockFile(file);
+}
+
+TEST_F(BlockFilePosixTest, OpeningAnOpenFileClosesItFirst) {
+  WriteFile("A.ZKT", std::string(128, 'a'));
+  WriteFile("B.ZKT", std::string(256, 'b'));
+  auto open_files = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+  };
+  auto before = open_files();
+  BlockFile file;
+  OpenBlockFile(file, "A.ZKT", 128);
+  OpenBlockFile(file, "B.ZKT", 128);
+  EXPECT_EQ(open_files(), before + 1);
+  EXPECT_STREQ(file.entry, "B.ZKT");
+  size_t blocks = 0;
+  EXPECT_EQ(BlockFileSize(file, blocks), 0);
+  EXPECT_EQ(blocks, 2u);
+  CloseBlockFile(file);
+  EXPECT_EQ(open_files(), before);
+  EXPECT_EQ(ErrorStatus(), 0);
+}
+
+}  // namespace
+}  // namespace runtime
