@@ -26,6 +26,9 @@ namespace {
 
 DWORD g_event = CTRL_BREAK_EVENT;
 HANDLE g_program = nullptr;
+// Held while an event is raised: a program that the event ends must not take
+// this process with it before it has said so.
+CRITICAL_SECTION g_raising;
 
 // A line on the standard error, as it is: the C runtime's would end it in
 // CR LF.
@@ -87,23 +90,29 @@ LPTHREAD_START_ROUTINE CtrlRoutineIn(HANDLE process) {
   return nullptr;
 }
 
-BOOL WINAPI OnControlEvent(DWORD event) {
-  if (event != CTRL_C_EVENT) return TRUE;
+void Raise() {
   LPTHREAD_START_ROUTINE routine = CtrlRoutineIn(g_program);
   if (routine == nullptr) {
     SayFailure("CtrlRoutine not found in the program");
-    return TRUE;
+    return;
   }
   HANDLE thread =
       CreateRemoteThread(g_program, nullptr, 0, routine,
                          reinterpret_cast<void*>(static_cast<uintptr_t>(g_event)), 0, nullptr);
   if (thread == nullptr) {
     SayFailure("no thread could be started in the program");
-    return TRUE;
+    return;
   }
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
   Say("console_event: raised\n");
+}
+
+BOOL WINAPI OnControlEvent(DWORD event) {
+  if (event != CTRL_C_EVENT) return TRUE;
+  EnterCriticalSection(&g_raising);
+  Raise();
+  LeaveCriticalSection(&g_raising);
   return TRUE;
 }
 
@@ -129,10 +138,12 @@ int wmain(int argc, wchar_t** argv) {
   }
   CloseHandle(started.hThread);
   g_program = started.hProcess;
+  InitializeCriticalSection(&g_raising);
   SetConsoleCtrlHandler(OnControlEvent, TRUE);
 
   DWORD status = 1;
   WaitForSingleObject(started.hProcess, INFINITE);
   GetExitCodeProcess(started.hProcess, &status);
+  EnterCriticalSection(&g_raising);
   return static_cast<int>(status);
 }

@@ -72,5 +72,11 @@ if ! wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
   echo "make-prefix.sh: the prefix's graphics driver could not be set in $prefix" >&2
   exit 1
 fi
+# The desktop took its driver when wineboot started it: the wineserver and
+# its services start again, and so does the desktop, the next time with the
+# null driver.
+wineserver -k 8>&- 2>/dev/null || true
+wineserver -w 8>&- 2>/dev/null || true
+titlelist_start_wineserver "$prefix" 8>&-
 touch "$prefix/.titlelist-ready"
 echo "make-prefix.sh: wine prefix $prefix made in $((($(date +%s%N) - started) / 1000000)) ms"
