@@ -65,7 +65,7 @@ std::string WhyNotLoaded(const tables::TableSpec& spec, const FileLoad& load) {
     return "not usable" + as + ": a link to something that is not there";
   }
   if (kind != runtime::FileKind::kFile) {
-    return "not a regular file" + as + ": it is " + KindOf(kind);
+    return "not a regular file" + as + ": it is " + runtime::KindInWords(kind);
   }
   if (load.open_error == EACCES) return "not readable" + as + ": permission denied";
   return "cannot be opened" + as + ": " + std::strerror(load.open_error);
@@ -106,6 +106,7 @@ std::vector<std::string> SayFiles(const TableFiles& files) {
 // where it rests on the moment titlelist starts does the text say on what.
 std::string DescribePrinter(const runtime::PrinterForecast& f) {
   using runtime::FileKind;
+  using runtime::KindInWords;
   using runtime::PrinterOutcome;
   const std::string cannot = ": the printer cannot be opened";
   const std::string why = f.error != 0 ? std::string(" (") + std::strerror(f.error) + ")" : "";
@@ -116,8 +117,9 @@ std::string DescribePrinter(const runtime::PrinterForecast& f) {
     return "not there, and it cannot be created" + why + cannot;
   }
   if (f.distrust == runtime::Distrust::kForeignEntry) {
-    return std::string(f.entry == FileKind::kNamedPipe ? "a named pipe" : "a file") +
-           " owned by someone else in a sticky folder that anyone may write to" + cannot;
+    return KindInWords(f.entry) +
+           std::string(" owned by someone else in a sticky folder that anyone may write to") +
+           cannot;
   }
   std::string link;
   if (f.entry == FileKind::kLink) {
@@ -135,33 +137,29 @@ std::string DescribePrinter(const runtime::PrinterForecast& f) {
     case PrinterOutcome::kRefused:
       switch (f.target) {
         case FileKind::kFolder:
-          return link + "a folder" + cannot;
-        case FileKind::kBlockDevice:
-          return link + "a block device, which titlelist never writes on" + cannot;
         case FileKind::kSocket:
-          return link + "a socket" + cannot;
+          return link + KindInWords(f.target) + cannot;
+        case FileKind::kBlockDevice:
+          return link + KindInWords(f.target) + ", which titlelist never writes on" + cannot;
         default:
           break;
       }
-      return link +
-             (f.target == FileKind::kFile        ? "a file"
-              : f.target == FileKind::kNamedPipe ? "a named pipe"
-                                                 : "a device") +
+      return link + (f.target == FileKind::kCharacterDevice ? "a device" : KindInWords(f.target)) +
              " that may not be written" + why + cannot;
     case PrinterOutcome::kOpened:
       if (f.target == FileKind::kFile) {
-        return link + "a file of " + Plural(static_cast<size_t>(f.target_size), "byte") +
+        return link + KindInWords(f.target) + " of " +
+               Plural(static_cast<size_t>(f.target_size), "byte") +
                ": the list is added at its end";
       }
-      return link +
-             "a character device: the list is written to it; whether it arrives is up "
-             "to the device";
+      return link + KindInWords(f.target) +
+             ": the list is written to it; whether it arrives is up to the device";
     case PrinterOutcome::kIfReaderWaits:
       break;
   }
-  return link +
-         "a named pipe: the list goes to the program that reads it, if one has it open when "
-         "titlelist starts; if none has, the printer cannot be opened and nothing is printed";
+  return link + KindInWords(f.target) +
+         ": the list goes to the program that reads it, if one has it open when titlelist "
+         "starts; if none has, the printer cannot be opened and nothing is printed";
 }
 
 // A title without a line, or a run of titles one after the other that lack
