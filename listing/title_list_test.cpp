@@ -125,11 +125,13 @@ TEST(PrintTitleList, PrintsTheCompleteTitlesNumberedFromOne) {
   }
   test_support::TempDir dir;
   runtime::TextOutput printer;
-  test_support::WriteFile(dir.path / "LPT1", "");
-  ASSERT_EQ(runtime::OpenPrinterDevice((dir.path / "LPT1").string().c_str(), printer.fd), 0);
+  // Not named LPT1, which is the printer device in every folder on Windows.
+  const std::filesystem::path printout = dir.path / "printout";
+  test_support::WriteFile(printout, "");
+  ASSERT_EQ(runtime::OpenPrinterDevice(printout.string().c_str(), printer.fd), 0);
   EXPECT_EQ(PrintTitleList(printer, t.view()), number);
   runtime::CloseDescriptor(printer.fd);
-  EXPECT_EQ(test_support::ReadFile(dir.path / "LPT1"), expected);
+  EXPECT_EQ(test_support::ReadFile(printout), expected);
   EXPECT_EQ(printer.lines, number);
 }
 

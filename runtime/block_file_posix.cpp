@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "runtime/error_status.h"
+#include "runtime/folder_internal.h"
 
 namespace runtime {
 namespace {
@@ -23,13 +24,15 @@ uint16_t Fail(const BlockFile& file, int error, const char* operation,
 }
 
 // What a name that is not a regular file is, where the code of a missing
-// file would mislead.
-const char* NotAFileReason(mode_t mode) {
-  if (S_ISCHR(mode)) return "it is a character device, not a file";
-  if (S_ISBLK(mode)) return "it is a block device, not a file";
-  if (S_ISFIFO(mode)) return "it is a named pipe, not a file";
-  if (S_ISSOCK(mode)) return "it is a socket, not a file";
-  return nullptr;
+// file would mislead: "it is a named pipe, not a file". The error status
+// keeps the text to the end, so each kind's is made once, here.
+const char* NotAFileReason(FileKind kind) {
+  static char reasons[static_cast<int>(FileKind::kSocket) + 1][48];
+  char* reason = reasons[static_cast<int>(kind)];
+  if (reason[0] == '\0') {
+    std::snprintf(reason, sizeof reasons[0], "it is %s, not a file", KindInWords(kind));
+  }
+  return reason;
 }
 
 // Sets `entry` to the current folder's first entry (in byte order) equal to
@@ -69,9 +72,10 @@ uint16_t OpenBlockFile(BlockFile& file, const char* name, size_t block_size) {
   if (fd < 0) return Fail(file, errno, "opened");
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int error = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
+    const FileKind kind = KindOf(st.st_mode);
     close(fd);
-    return Fail(file, error, "opened", NotAFileReason(st.st_mode));
+    if (kind == FileKind::kFolder) return Fail(file, EISDIR, "opened");
+    return Fail(file, ENOENT, "opened", kind == FileKind::kNone ? nullptr : NotAFileReason(kind));
   }
   file.fd = fd;
   file.block_size = block_size;

@@ -22,11 +22,19 @@ uint16_t Fail(const BlockFile& file, int error, const char* operation,
 }
 
 // What a handle that is not a disk file leads to, where the code of a
-// missing file would mislead.
+// missing file would mislead: "it is a named pipe, not a file". The error
+// status keeps the text to the end, so each kind's is made once, here.
 const char* NotAFileReason(DWORD type) {
-  if (type == FILE_TYPE_CHAR) return "it is a character device, not a file";
-  if (type == FILE_TYPE_PIPE) return "it is a named pipe, not a file";
-  return nullptr;
+  const FileKind kind = type == FILE_TYPE_CHAR   ? FileKind::kCharacterDevice
+                        : type == FILE_TYPE_PIPE ? FileKind::kNamedPipe
+                                                 : FileKind::kNone;
+  if (kind == FileKind::kNone) return nullptr;
+  static char reasons[static_cast<int>(FileKind::kSocket) + 1][48];
+  char* reason = reasons[static_cast<int>(kind)];
+  if (reason[0] == '\0') {
+    std::snprintf(reason, sizeof reasons[0], "it is %s, not a file", KindInWords(kind));
+  }
+  return reason;
 }
 
 }  // namespace

@@ -87,13 +87,22 @@ void ShowBreak() {
   static_cast<void>(WriteAll(g_screen.fd, "^C\r\n", 4));
 }
 
+// Ends the process at once, as _exit does elsewhere: nothing of the C
+// runtime's is run on the way, as another thread may have been stopped in
+// the middle of it (a control event's handler ends the program from a
+// thread of its own). Everything the program writes is written already.
+[[noreturn]] void EndProcess(int status) {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  ExitProcess(static_cast<UINT>(status));  // not reached
+}
+
 [[noreturn]] void ExitProgram(int status, const char* stdout_line = nullptr, size_t size = 0) {
   EnterCriticalSection(&g_ending);
   RestoreConsole();
   // Nobody is left to tell if the standard output fails.
   if (size > 0) static_cast<void>(WriteAll(kStandardOutput, stdout_line, size));
   TellFailureAtEnd();
-  ExitProcess(static_cast<UINT>(status));
+  EndProcess(status);
 }
 
 void ActOnBreakIfPending() {
@@ -120,7 +129,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
   if (g_break_pending) ShowBreak();
   RestoreConsole();
   TellFailureAtEnd();
-  ExitProcess(kBreakRequestStatus);
+  EndProcess(kBreakRequestStatus);
 }
 
 // A crash gives the console back before the system deals with it as always.
@@ -277,7 +286,7 @@ void StartRuntime() {
         "titlelist: no terminal: start it from a terminal window or console\n";
     // Nothing more can be done if even that fails.
     static_cast<void>(WriteAll(kStandardError, kNoConsole, sizeof kNoConsole - 1));
-    ExitProcess(1);
+    EndProcess(1);
   }
   StopWhenNewFails();
   InstallSignalHandlers();

@@ -22,6 +22,11 @@ enum class FileKind {
   kSocket,
 };
 
+// What a name of `kind` is, in words for a message: "a folder", "a named
+// pipe", ...; "something else" for kNone, where a caller has found a name of
+// a kind the program has no word for.
+const char* KindInWords(FileKind kind);
+
 // Each returns 0, or the errno of the failure.
 
 // What `name` leads to, following links, into `kind`.

@@ -1,72 +1,27 @@
 #include "tests/private_spooler.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <sstream>
-#include <thread>
 #include <utility>
 
+#include "tests/pty_harness.h"
 #include "tests/test_support.h"
 
 namespace private_spooler {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 // Where Debian's cups-daemon puts the scheduler and its programs.
 constexpr const char* kCupsd = "/usr/sbin/cupsd";
 constexpr const char* kCupsBin = "/usr/lib/cups";
-
-// Starts `argv` in `cwd` with standard output and error on `output_fd`. The
-// child goes when the test process goes, however that ends.
-pid_t Spawn(const std::vector<std::string>& argv, const fs::path& cwd, int output_fd) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  setsid();
-  int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  dup2(null, 0);
-  dup2(output_fd, 1);
-  dup2(output_fd, 2);
-  if (chdir(cwd.c_str()) != 0) _exit(126);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
-
-// Waits, at most until `deadline`, for `pid` to end; its exit status, 128 +
-// the signal that ended it, or -1 if it still runs.
-int WaitUntil(pid_t pid, Clock::time_point deadline) {
-  for (;;) {
-    int status;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    if (Clock::now() >= deadline) return -1;
-    std::this_thread::sleep_for(10ms);
-  }
-}
-
-// Asks `pid` to end, and kills it if it has not after `grace`.
-void Stop(pid_t pid, std::chrono::milliseconds grace) {
-  kill(pid, SIGTERM);
-  if (WaitUntil(pid, Clock::now() + grace) < 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-}
 
 bool TakesConnections(const std::string& socket_path) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -128,43 +83,14 @@ std::string Tail(const std::string& text, size_t size) {
 
 Command Run(const std::vector<std::string>& argv, const fs::path& cwd,
             std::chrono::milliseconds timeout) {
-  Command result;
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return result;
-  pid_t pid = Spawn(argv, cwd, out[1]);
-  close(out[1]);
-  auto deadline = Clock::now() + timeout;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{out[0], POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(out[0], buf, sizeof buf);
-    if (n <= 0) break;  // the command ended, or closed its output
-    result.output.append(buf, static_cast<size_t>(n));
-  }
-  close(out[0]);
-  result.status = WaitUntil(pid, deadline);
-  if (result.status < 0) Stop(pid, 0ms);
-  return result;
-}
-
-void StartInBackground(Background& background, const std::vector<std::string>& argv,
-                       const fs::path& cwd, const fs::path& output) {
-  int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  background.pid = Spawn(argv, cwd, fd);
-  close(fd);
-}
-
-int WaitForEnd(Background& background, std::chrono::milliseconds timeout) {
-  int status = WaitUntil(background.pid, Clock::now() + timeout);
-  if (status >= 0) background.pid = -1;
-  return status;
-}
-
-Background::~Background() {
-  if (pid > 0) Stop(pid, 0ms);
+  pty_harness::Options options;
+  options.terminal = false;
+  options.cwd = cwd.string();
+  options.args.assign(argv.begin() + 1, argv.end());
+  pty_harness::PtyRun run;
+  pty_harness::Start(run, argv[0], options);
+  const bool ended = pty_harness::WaitForExit(run, timeout);
+  return {ended ? run.status : -1, run.out + run.err};
 }
 
 std::string Start(Spooler& spooler) {
@@ -177,27 +103,36 @@ std::string Start(Spooler& spooler) {
   MakeServerBin(spooler);
   setenv("CUPS_SERVER", spooler.socket.c_str(), 1);
 
+  // Its own output goes into a file: it runs on while nothing reads a pipe.
   int output = open((spooler.dir / "cupsd.out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  spooler.pid = Spawn({kCupsd, "-f", "-c", (spooler.dir / "cupsd.conf").string(), "-s",
-                       (spooler.dir / "cups-files.conf").string()},
-                      spooler.dir.path, output);
+  pty_harness::Options options;
+  options.terminal = false;
+  options.cwd = spooler.dir.path.string();
+  options.args = {"-f", "-c", (spooler.dir / "cupsd.conf").string(), "-s",
+                  (spooler.dir / "cups-files.conf").string()};
+  options.stdout_fd = output;
+  options.stderr_fd = output;
+  pty_harness::Start(spooler.scheduler, kCupsd, options);
   close(output);
 
-  auto deadline = Clock::now() + 10s;
-  while (!TakesConnections(spooler.socket)) {
-    int status = WaitUntil(spooler.pid, Clock::now());
-    if (status >= 0) {
-      spooler.pid = -1;
-      return "cupsd ended with status " + std::to_string(status) + ":\n" + Log(spooler);
-    }
-    if (Clock::now() >= deadline) return "cupsd took no requests within 10 s:\n" + Log(spooler);
-    std::this_thread::sleep_for(20ms);
+  const bool ready = test_support::Eventually(
+      [&] { return TakesConnections(spooler.socket) || !pty_harness::Running(spooler.scheduler); },
+      10s);
+  if (!pty_harness::Running(spooler.scheduler)) {
+    return "cupsd ended with status " + std::to_string(spooler.scheduler.status) + ":\n" +
+           Log(spooler);
   }
+  if (!ready) return "cupsd took no requests within 10 s:\n" + Log(spooler);
   return "";
 }
 
+// Asked to end, so that it ends its jobs' programs itself; killed if it has
+// not within 10 s.
 Spooler::~Spooler() {
-  if (pid > 0) Stop(pid, 10s);
+  if (scheduler.pid > 0 && pty_harness::Running(scheduler)) {
+    kill(scheduler.pid, SIGTERM);
+    pty_harness::WaitForExit(scheduler, 10s);
+  }
 }
 
 std::string Log(const Spooler& spooler) {

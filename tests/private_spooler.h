@@ -3,17 +3,16 @@
 // queues whose printer is a file. It listens on that socket only. The
 // client commands (lp, lpadmin, lpoptions, lpstat) reach it through
 // CUPS_SERVER, which Start sets for this process and its children. The
-// scheduler is stopped when the object goes, and killed by the system if the
-// test process dies.
+// scheduler and the commands run through the pty harness (pty_harness.h);
+// the scheduler is stopped when the object goes.
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/pty_harness.h"
 #include "tests/test_support.h"
 
 namespace private_spooler {
@@ -22,34 +21,17 @@ using namespace std::chrono_literals;
 
 struct Command {
   int status = -1;     // exit status; -1 when it was killed after the time-out
-  std::string output;  // standard output and standard error
+  std::string output;  // its standard output, then its standard error
 };
 
-// Runs `argv` (the program found on the PATH) in `cwd` and waits, at most
-// `timeout`, for it to end.
+// Runs `argv` (the program found on the PATH) in `cwd` without a terminal
+// and waits, at most `timeout`, for it to end.
 Command Run(const std::vector<std::string>& argv, const std::filesystem::path& cwd = ".",
             std::chrono::milliseconds timeout = 10s);
 
-// A command running on its own, its output going into a file. It is killed
-// when the object goes, if it still runs.
-struct Background {
-  pid_t pid = -1;
-
-  Background() = default;
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-  ~Background();
-};
-
-void StartInBackground(Background& background, const std::vector<std::string>& argv,
-                       const std::filesystem::path& cwd, const std::filesystem::path& output);
-
-// Waits, at most `timeout`, for it to end: its exit status, or -1.
-int WaitForEnd(Background& background, std::chrono::milliseconds timeout = 10s);
-
 struct Spooler {
   test_support::TempDir dir;
-  pid_t pid = -1;
+  pty_harness::PtyRun scheduler;
   std::string socket;
 
   Spooler() = default;

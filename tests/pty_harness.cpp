@@ -2,10 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,9 +154,13 @@ void Start(PtyRun& run, const std::string& binary, const Options& options) {
                   : options.stderr_on_terminal ? run.slave
                                                : err[1];
 
+  const pid_t test_process = getpid();
   run.pid = fork();
   if (run.pid < 0) throw std::runtime_error("fork failed");
   if (run.pid == 0) {
+    // Killed when the test process goes, even if it goes before this.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != test_process) _exit(127);
     setsid();
     if (options.terminal) ioctl(run.slave, TIOCSCTTY, 0);
     dup2(stdin_fd, 0);
@@ -171,13 +177,17 @@ void Start(PtyRun& run, const std::string& binary, const Options& options) {
       rlimit value{limit.value, limit.value};
       if (setrlimit(limit.resource, &value) != 0) _exit(125);
     }
+    if (options.user && (setgroups(0, nullptr) != 0 || setgid(options.user->gid) != 0 ||
+                         setuid(options.user->uid) != 0)) {
+      _exit(124);
+    }
     // Start with default signal dispositions whatever the test runner set.
     signal(SIGPIPE, SIG_DFL);
     sigset_t blocked;
     sigemptyset(&blocked);
     for (int sig : options.blocked) sigaddset(&blocked, sig);
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   for (int fd : {err[1], in[0], out[1]}) {
@@ -266,6 +276,16 @@ std::string StartScreenBytes() {
          "(C) TALVORIX - Fassung für Linux-Terminals\r\n"
          "Bitte schalten Sie Ihren Drucker ein und drücken Sie anschließend\r\n"
          "«Esc» für Abbruch oder «Enter» um die Liste zu drucken.\r\n";
+}
+
+std::vector<std::string> Latin1Locale(const std::filesystem::path& dir) {
+  Options options;
+  options.terminal = false;
+  options.args = {"-i", "de_DE", "-f", "ISO-8859-1", (dir / "de_DE.ISO-8859-1").string()};
+  PtyRun run;
+  Start(run, "localedef", options);
+  if (!WaitForExit(run, 60s) || run.status != 0) return {};
+  return {"LOCPATH=" + dir.string(), "LC_ALL=de_DE.ISO-8859-1"};
 }
 
 }  // namespace pty_harness

@@ -1,8 +1,11 @@
 // Runs the real titlelist binary on a pseudo-terminal, the way an operator
 // runs it in a terminal window: the tests type keys, send signals, read the
 // exact bytes shown, the exit status and the terminal settings left behind.
-// Runs programs without a terminal too, on pipes, as zkt is run. Every wait
-// is bounded; a program that does not end in time is killed.
+// Runs programs without a terminal too, on pipes, as zkt is run, and any
+// other program the tests need (a print scheduler and its commands,
+// localedef, ...). This is the one place where the tests start processes.
+// Every wait is bounded; a program that does not end in time is killed, and
+// none outlives the test process, however that ends.
 #pragma once
 
 #include <sys/resource.h>
@@ -10,6 +13,8 @@
 #include <termios.h>
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +30,11 @@ struct Limit {
   rlim_t value;
 };
 
+struct User {
+  uid_t uid;
+  gid_t gid;
+};
+
 struct Options {
   std::string cwd = ".";            // folder to start in
   std::vector<std::string> args;    // command-line arguments
@@ -36,6 +46,7 @@ struct Options {
   bool close_standard = false;      // start with descriptors 0, 1 and 2 closed
   std::vector<Limit> limits;        // resource limits to start under
   std::vector<int> blocked;         // signals blocked in the inherited mask
+  std::optional<User> user;         // run as this user and group, with no others (root only)
   bool inject_faults = false;       // preload the fault library (fault_inject.h)
   // False: no terminal at all. Standard input is a pipe that gives `input`
   // and then ends; standard output a pipe collected in PtyRun::out.
@@ -77,8 +88,12 @@ std::string TitlelistPath();
 // address-space reservations leave no room for memory faults of our own.
 bool Sanitized();
 
-// Starts `binary` as the session leader of a new pseudo-terminal of 80 x 25
-// in ordinary (cooked) mode, or of a session without a terminal.
+// Starts `binary` (found on the PATH when it names no folder) as the
+// session leader of a new pseudo-terminal of 80 x 25 in ordinary (cooked)
+// mode, or of a session without a terminal. A child that cannot be set up
+// as asked ends at once: 126 when it cannot enter `cwd`, 125 when a limit
+// cannot be set, 124 when it cannot become `user`, 127 when `binary` cannot
+// be started.
 void Start(PtyRun& run, const std::string& binary, const Options& options = {});
 
 // Types `keys` as if they came from the keyboard.
@@ -108,5 +123,10 @@ bool SameSettings(const termios& a, const termios& b);
 
 // The bytes shown by the start screen before any key is pressed.
 std::string StartScreenBytes();
+
+// Builds the locale de_DE.ISO-8859-1 (Latin-1) with localedef into `dir`,
+// and returns the environment that selects it (LOCPATH and LC_ALL), or
+// nothing when it cannot be built.
+std::vector<std::string> Latin1Locale(const std::filesystem::path& dir);
 
 }  // namespace pty_harness

@@ -203,9 +203,12 @@ class PrintingTest : public SpoolerTest, public testing::WithParamInterface<Case
   // mkfifo LPT1; lp -d QUEUE -o raw < LPT1 &; titlelist
   void RunByHand(PtyRun& run) {
     ASSERT_EQ(mkfifo((folder_ / "LPT1").c_str(), 0644), 0);
-    Background lp;
-    StartInBackground(lp, {"sh", "-c", std::string("exec lp -d ") + kQueue + " -o raw < LPT1"},
-                      folder_.path, folder_ / "lp.out");
+    PtyRun lp;
+    Options lp_options;
+    lp_options.terminal = false;
+    lp_options.cwd = folder_.path.string();
+    lp_options.args = {"-c", std::string("exec lp -d ") + kQueue + " -o raw < LPT1"};
+    Start(lp, "sh", lp_options);
     // A person types titlelist after lp has long been waiting on the pipe.
     // The test waits for that (a writer's open succeeds once a reader is
     // there) and keeps this writer until titlelist has the pipe open too,
@@ -228,10 +231,10 @@ class PrintingTest : public SpoolerTest, public testing::WithParamInterface<Case
     Type(run, GetParam().key);
     ASSERT_TRUE(WaitForExit(run)) << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
-    int lp_status = WaitForEnd(lp);
+    ASSERT_TRUE(WaitForExit(lp)) << "lp did not end: " << lp.out << lp.err;
     // lp sends the job, or, given nothing, says so and fails.
-    EXPECT_EQ(lp_status == 0, GetParam().job != Job::kNone)
-        << "lp ended with " << lp_status << ": " << ReadFile(folder_ / "lp.out");
+    EXPECT_EQ(lp.status == 0, GetParam().job != Job::kNone)
+        << "lp ended with " << lp.status << ": " << lp.out << lp.err;
   }
 };
 

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Delays, SlowLinkTest,
 // screen texts in that set.
 TEST(Charset, Latin1LocaleGetsTheStartScreenInLatin1) {
   TempDir locales;
-  std::vector<std::string> latin1_locale = test_support::Latin1Locale(locales.path);
+  std::vector<std::string> latin1_locale = pty_harness::Latin1Locale(locales.path);
   if (latin1_locale.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1";
   TempDir dir;
   PtyRun run;

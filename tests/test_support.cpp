@@ -1,6 +1,6 @@
 #include "tests/test_support.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -51,13 +51,6 @@ std::string ReadFile(const std::filesystem::path& path) {
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::string> Latin1Locale(const std::filesystem::path& dir) {
-  const std::string make = "localedef -i de_DE -f ISO-8859-1 " +
-                           (dir / "de_DE.ISO-8859-1").string() + " >/dev/null 2>&1";
-  if (std::system(make.c_str()) != 0) return {};
-  return {"LOCPATH=" + dir.string(), "LC_ALL=de_DE.ISO-8859-1"};
 }
 
 std::filesystem::path ExamplesDir() {

@@ -36,11 +36,6 @@ struct InTempFolder {
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
-// Builds the locale de_DE.ISO-8859-1 (Latin-1) with localedef into `dir`,
-// and returns the environment that selects it (LOCPATH and LC_ALL), or
-// nothing when it cannot be built.
-std::vector<std::string> Latin1Locale(const std::filesystem::path& dir);
-
 // The folder of the example data set.
 std::filesystem::path ExamplesDir();
 // Copies the example data set's four reference files into `dir`.

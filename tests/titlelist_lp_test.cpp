@@ -5,14 +5,11 @@
 // waits at its prompt. What the real spooler does with the job is in
 // spooler_test.cpp.
 
-#include <errno.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -170,23 +167,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Other users -------------------------------------------------------------
 
-// The errno of opening `path` for reading as the user nobody, or -1 when that
-// user cannot be taken on here.
-int OpenAsNobody(const fs::path& path) {
+// What dd says when the user nobody opens `path` for reading, without
+// waiting (a pipe's reader would otherwise wait for a writer): its message
+// when the open fails, "opened" when it does not, or why the open could not
+// be tried.
+std::string OpenAsNobody(const fs::path& path) {
   const passwd* nobody = getpwnam("nobody");
-  if (nobody == nullptr) return -1;
-  const uid_t uid = nobody->pw_uid;
-  const gid_t gid = nobody->pw_gid;
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(255);
-    // Non-blocking: a pipe's reader would otherwise wait for a writer.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    _exit(fd >= 0 ? 0 : errno);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+  if (nobody == nullptr) return "there is no user nobody";
+  Options options;
+  options.terminal = false;
+  options.args = {"if=" + path.string(), "iflag=nonblock", "count=0", "status=none"};
+  options.env = {"LC_ALL=C"};
+  options.user = User{nobody->pw_uid, nobody->pw_gid};
+  PtyRun run;
+  Start(run, "dd", options);
+  if (!WaitForExit(run)) return "dd did not end";
+  if (run.status == 0) return "opened";
+  return run.status == 124 ? "cannot become the user nobody" : run.err;
+}
+
+// As dd says EACCES in the C locale.
+bool Refused(const std::string& said) {
+  return said.ends_with(": Permission denied\n");
 }
 
 // While titlelist waits at its prompt, the pipe and the capture exist and
@@ -220,11 +222,13 @@ TEST_F(StandInTest, OtherUsersCannotReadThePrintout) {
     EXPECT_TRUE(S_ISREG(capture.st_mode)) << file.path();
     EXPECT_EQ(capture.st_mode & 07777, 0600u) << file.path();
     if (geteuid() == 0) {
-      EXPECT_EQ(OpenAsNobody(file.path()), EACCES) << file.path();
+      const std::string said = OpenAsNobody(file.path());
+      EXPECT_TRUE(Refused(said)) << file.path() << ": " << said;
     }
   }
   if (geteuid() == 0) {
-    EXPECT_EQ(OpenAsNobody(folder_ / "LPT1"), EACCES);
+    const std::string said = OpenAsNobody(folder_ / "LPT1");
+    EXPECT_TRUE(Refused(said)) << said;
   } else {
     std::cout << "[ INFO ] not root: not read as another user\n";
   }

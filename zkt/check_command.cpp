@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "runtime/printer.h"
 #include "zkt/commands.h"
 #include "zkt/folder.h"
+#include "zkt/output.h"
 #include "zkt/text_table.h"
 #include "zkt/whole_file.h"
 
@@ -65,7 +65,7 @@ std::string WhyNotLoaded(const tables::TableSpec& spec, const FileLoad& load) {
     return "not usable" + as + ": a link to something that is not there";
   }
   if (kind != runtime::FileKind::kFile) {
-    return "not a regular file" + as + ": it is " + KindOf(kind);
+    return "not a regular file" + as + ": it is " + runtime::KindInWords(kind);
   }
   if (load.open_error == EACCES) return "not readable" + as + ": permission denied";
   return "cannot be opened" + as + ": " + std::strerror(load.open_error);
@@ -89,14 +89,14 @@ std::string DescribeLoad(const tables::TableSpec& spec, const FileLoad& load) {
 
 // One line for each file: what its load takes from it, or why it fails.
 // Returns the names of the files that fail.
-std::vector<std::string> SayFiles(const TableFiles& files) {
+std::vector<std::string> SayFiles(Output& out, const TableFiles& files) {
   std::vector<std::string> failed;
   for (size_t i = 0; i < kTableCount; ++i) {
     const tables::TableSpec& spec = *kLoadOrder[i];
     const FileLoad& load = files.loads[i];
     if (load.error != 0) failed.push_back(spec.file_name);
-    Say(PadRight(spec.file_name, 13) +
-        (load.error == 0 ? DescribeLoad(spec, load) : WhyNotLoaded(spec, load)) + "\n");
+    Say(out, PadRight(spec.file_name, 13) +
+                 (load.error == 0 ? DescribeLoad(spec, load) : WhyNotLoaded(spec, load)) + "\n");
   }
   return failed;
 }
@@ -106,6 +106,7 @@ std::vector<std::string> SayFiles(const TableFiles& files) {
 // where it rests on the moment titlelist starts does the text say on what.
 std::string DescribePrinter(const runtime::PrinterForecast& f) {
   using runtime::FileKind;
+  using runtime::KindInWords;
   using runtime::PrinterOutcome;
   const std::string cannot = ": the printer cannot be opened";
   const std::string why = f.error != 0 ? std::string(" (") + std::strerror(f.error) + ")" : "";
@@ -116,8 +117,9 @@ std::string DescribePrinter(const runtime::PrinterForecast& f) {
     return "not there, and it cannot be created" + why + cannot;
   }
   if (f.distrust == runtime::Distrust::kForeignEntry) {
-    return std::string(f.entry == FileKind::kNamedPipe ? "a named pipe" : "a file") +
-           " owned by someone else in a sticky folder that anyone may write to" + cannot;
+    return KindInWords(f.entry) +
+           std::string(" owned by someone else in a sticky folder that anyone may write to") +
+           cannot;
   }
   std::string link;
   if (f.entry == FileKind::kLink) {
@@ -135,33 +137,29 @@ std::string DescribePrinter(const runtime::PrinterForecast& f) {
     case PrinterOutcome::kRefused:
       switch (f.target) {
         case FileKind::kFolder:
-          return link + "a folder" + cannot;
-        case FileKind::kBlockDevice:
-          return link + "a block device, which titlelist never writes on" + cannot;
         case FileKind::kSocket:
-          return link + "a socket" + cannot;
+          return link + KindInWords(f.target) + cannot;
+        case FileKind::kBlockDevice:
+          return link + KindInWords(f.target) + ", which titlelist never writes on" + cannot;
         default:
           break;
       }
-      return link +
-             (f.target == FileKind::kFile        ? "a file"
-              : f.target == FileKind::kNamedPipe ? "a named pipe"
-                                                 : "a device") +
+      return link + (f.target == FileKind::kCharacterDevice ? "a device" : KindInWords(f.target)) +
              " that may not be written" + why + cannot;
     case PrinterOutcome::kOpened:
       if (f.target == FileKind::kFile) {
-        return link + "a file of " + Plural(static_cast<size_t>(f.target_size), "byte") +
+        return link + KindInWords(f.target) + " of " +
+               Plural(static_cast<size_t>(f.target_size), "byte") +
                ": the list is added at its end";
       }
-      return link +
-             "a character device: the list is written to it; whether it arrives is up "
-             "to the device";
+      return link + KindInWords(f.target) +
+             ": the list is written to it; whether it arrives is up to the device";
     case PrinterOutcome::kIfReaderWaits:
       break;
   }
-  return link +
-         "a named pipe: the list goes to the program that reads it, if one has it open when "
-         "titlelist starts; if none has, the printer cannot be opened and nothing is printed";
+  return link + KindInWords(f.target) +
+         ": the list goes to the program that reads it, if one has it open when titlelist "
+         "starts; if none has, the printer cannot be opened and nothing is printed";
 }
 
 // A title without a line, or a run of titles one after the other that lack
@@ -284,34 +282,35 @@ JoinReport WalkTitles(TableFiles& files) {
 
 // How many titles would be printed, and how many of those lines take blank
 // records.
-void SayOutcome(const JoinReport& report, runtime::PrinterOutcome printer) {
+void SayOutcome(Output& out, const JoinReport& report, runtime::PrinterOutcome printer) {
   if (printer == runtime::PrinterOutcome::kRefused) {
-    Say("Nothing would be printed: the printer LPT1 cannot be opened.\nOnce it can: ");
+    Say(out, "Nothing would be printed: the printer LPT1 cannot be opened.\nOnce it can: ");
   } else if (printer == runtime::PrinterOutcome::kIfReaderWaits) {
-    Say("Only if a program reads LPT1 when titlelist starts: ");
+    Say(out, "Only if a program reads LPT1 when titlelist starts: ");
   }
   if (report.printed == listing::kScanLimit) {
-    Say("All 1360 titles would be printed.\n");
+    Say(out, "All 1360 titles would be printed.\n");
   } else {
-    Say(std::to_string(report.printed) + " of the 1360 titles would be printed; " +
-        std::to_string(report.skipped_titles) + (report.skipped_titles == 1 ? " gets" : " get") +
-        " no line.\n");
+    Say(out, std::to_string(report.printed) + " of the 1360 titles would be printed; " +
+                 std::to_string(report.skipped_titles) +
+                 (report.skipped_titles == 1 ? " gets" : " get") + " no line.\n");
   }
   const std::vector<uint16_t>& blank = report.blank_lines;
   if (!blank.empty()) {
-    Say("But " + std::to_string(blank.size()) + " of these lines (" +
-        (blank.size() == 1 ? "title " : "titles ") + Ranges(blank) +
-        ") take records that no file supplies whole, or that hold only zero bytes: such records "
-        "read as key 0 with an empty text, or with the start of one where the last whole block "
-        "of a file cuts a record.\n");
+    Say(out,
+        "But " + std::to_string(blank.size()) + " of these lines (" +
+            (blank.size() == 1 ? "title " : "titles ") + Ranges(blank) +
+            ") take records that no file supplies whole, or that hold only zero bytes: such "
+            "records read as key 0 with an empty text, or with the start of one where the last "
+            "whole block of a file cuts a record.\n");
   }
 }
 
-void SaySkipped(const std::vector<Skipped>& skipped) {
+void SaySkipped(Output& out, const std::vector<Skipped>& skipped) {
   if (skipped.empty()) return;
-  Say("\nTitles without a line, and the lookup tables that lack their key:\n");
-  Say(PadLeft("title", 11) + "  " + PadLeft("key", 5) + "  " + PadRight("name", 40) +
-      "  missing from\n");
+  Say(out, "\nTitles without a line, and the lookup tables that lack their key:\n");
+  Say(out, PadLeft("title", 11) + "  " + PadLeft("key", 5) + "  " + PadRight("name", 40) +
+               "  missing from\n");
   for (const Skipped& s : skipped) {
     const bool one = s.first == s.last;
     std::string titles =
@@ -321,15 +320,15 @@ void SaySkipped(const std::vector<Skipped>& skipped) {
     std::string key = one || !s.in_file ? std::to_string(s.key) : "";
     std::string name = !s.in_file ? "(not in the file)" : one ? s.name : "";
     if (s.in_file && !one) name.append("(").append(Plural(s.last - s.first + 1, "title")) += ')';
-    Say(PadLeft(titles, 11) + "  " + PadLeft(key, 5) + "  " + PadRight(name, 40) + "  " +
-        s.missing + "\n");
+    Say(out, PadLeft(titles, 11) + "  " + PadLeft(key, 5) + "  " + PadRight(name, 40) + "  " +
+                 s.missing + "\n");
   }
 }
 
 // The records among the first 1360 whose length byte is above their table's
 // capacity, and whether a printed line shows them: for each table, the
 // records shown and those not, as ranges.
-void SayLongTexts(TableFiles& files, const JoinReport& report) {
+void SayLongTexts(Output& out, TableFiles& files, const JoinReport& report) {
   std::string long_texts;
   for (size_t i = 0; i < kTableCount; ++i) {
     const tables::TableSpec& spec = *kLoadOrder[i];
@@ -357,35 +356,35 @@ void SayLongTexts(TableFiles& files, const JoinReport& report) {
                  : "; not shown in any printed line\n");
     }
   }
-  if (!long_texts.empty()) Say("\nLength bytes above capacity:\n" + long_texts);
+  if (!long_texts.empty()) Say(out, "\nLength bytes above capacity:\n" + long_texts);
 }
 
 }  // namespace
 
-int RunCheck(const Args& args) {
+int RunCheck(const Args& args, Output& out) {
   std::string dir;
   TableFiles files;
-  if (!EnterFolderAndLoad(args, kHelp, dir, files)) return kExitOk;
+  if (!EnterFolderAndLoad(args, kHelp, out, dir, files)) return kExitOk;
   char cwd[runtime::kFileNameSize];
-  Say("Folder " + std::string(runtime::CurrentFolder(cwd) == 0 ? cwd : dir) + "\n\n");
+  Say(out, "Folder " + std::string(runtime::CurrentFolder(cwd) == 0 ? cwd : dir) + "\n\n");
 
-  const std::vector<std::string> failed = SayFiles(files);
+  const std::vector<std::string> failed = SayFiles(out, files);
   const runtime::PrinterForecast printer = runtime::ForecastPrinter(runtime::kPrinterName);
-  Say(PadRight(runtime::kPrinterName, 13) + DescribePrinter(printer) + "\n\n");
+  Say(out, PadRight(runtime::kPrinterName, 13) + DescribePrinter(printer) + "\n\n");
   if (!failed.empty()) {
     std::string names;
     for (size_t i = 0; i < failed.size(); ++i) {
       names += (i == 0 ? "" : i + 1 == failed.size() ? " and " : ", ") + failed[i];
     }
-    Say("Nothing would be printed: " + names +
-        " cannot be loaded, and once a load fails titlelist prints nothing at all.\n");
+    Say(out, "Nothing would be printed: " + names +
+                 " cannot be loaded, and once a load fails titlelist prints nothing at all.\n");
     return kExitBadData;
   }
 
   const JoinReport report = WalkTitles(files);
-  SayOutcome(report, printer.outcome);
-  SaySkipped(report.skipped);
-  SayLongTexts(files, report);
+  SayOutcome(out, report, printer.outcome);
+  SaySkipped(out, report.skipped);
+  SayLongTexts(out, files, report);
   const bool all_well = report.printed == listing::kScanLimit && report.blank_lines.empty() &&
                         printer.outcome != runtime::PrinterOutcome::kRefused;
   return all_well ? kExitOk : kExitBadData;

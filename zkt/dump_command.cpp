@@ -1,7 +1,6 @@
 // zkt dump: the records of one reference file as a table or as CSV, with
 // marks for what titlelist would make of each.
 
-#include <cstdio>
 #include <string>
 
 #include "listing/title_list.h"
@@ -9,6 +8,7 @@
 #include "tables/reference_tables.h"
 #include "zkt/commands.h"
 #include "zkt/csv.h"
+#include "zkt/output.h"
 #include "zkt/text_table.h"
 #include "zkt/whole_file.h"
 
@@ -95,55 +95,56 @@ std::string MarkWords(const Row& row) {
 }
 
 // Data for zkt make and other programs: UTF-8 whatever the terminal.
-void SayCsv(const DumpedFile& file) {
-  SayBytes("record,key,length,text,marks\n");
+void SayCsv(Output& out, const DumpedFile& file) {
+  SayBytes(out, "record,key,length,text,marks\n");
   for (const Row& row : file.rows) {
-    SayBytes(std::to_string(row.number) + "," + std::to_string(row.key) + "," +
-             std::to_string(row.length) + "," + CsvField(runtime::Cp437ToUtf8(row.text_cp437)) +
-             "," + MarkWords(row) + "\n");
+    SayBytes(out, std::to_string(row.number) + "," + std::to_string(row.key) + "," +
+                      std::to_string(row.length) + "," +
+                      CsvField(runtime::Cp437ToUtf8(row.text_cp437)) + "," + MarkWords(row) + "\n");
   }
 }
 
 // The file's layout and size, and what titlelist reads of it.
-void SayHeading(const std::string& path, const tables::TableSpec& layout, const DumpedFile& file) {
+void SayHeading(Output& out, const std::string& path, const tables::TableSpec& layout,
+                const DumpedFile& file) {
   const size_t record_size = layout.record_size();
   std::string name = path.substr(path.rfind('/') + 1);
-  Say(name + ": " + (*layout.name == '\0' ? "" : "table " + std::string(layout.name) + ", ") +
-      "texts of up to " + Plural(layout.capacity, "character") + ", " +
-      std::to_string(record_size) + " bytes a record\n");
+  Say(out, name + ": " + (*layout.name == '\0' ? "" : "table " + std::string(layout.name) + ", ") +
+               "texts of up to " + Plural(layout.capacity, "character") + ", " +
+               std::to_string(record_size) + " bytes a record\n");
   std::string size_line = Plural(file.size, "byte") + ": " + Plural(file.records, "record");
   if (size_t rest = file.size - file.records * record_size; rest != 0) {
     size_line += " and " + Plural(rest, "byte") + " that make no whole record";
   }
-  Say(size_line + "\n");
+  Say(out, size_line + "\n");
   if (file.loaded_bytes == 0) {
-    Say("titlelist reads nothing of it: it holds no whole block of 128 bytes\n");
+    Say(out, "titlelist reads nothing of it: it holds no whole block of 128 bytes\n");
     return;
   }
   size_t loaded_records = file.loaded_bytes / record_size;
-  Say("titlelist reads " + Plural(file.loaded_bytes / tables::kBlockSize, "block") + " (" +
-      Plural(file.loaded_bytes, "byte") + "): " +
-      (loaded_records == 0 ? std::string("no whole record")
-                           : "records 1 to " + std::to_string(loaded_records)) +
-      (file.size > file.loaded_bytes
-           ? "; " + Plural(file.size - file.loaded_bytes, "byte") + " never read"
-           : std::string()) +
-      "\n");
+  Say(out, "titlelist reads " + Plural(file.loaded_bytes / tables::kBlockSize, "block") + " (" +
+               Plural(file.loaded_bytes, "byte") + "): " +
+               (loaded_records == 0 ? std::string("no whole record")
+                                    : "records 1 to " + std::to_string(loaded_records)) +
+               (file.size > file.loaded_bytes
+                    ? "; " + Plural(file.size - file.loaded_bytes, "byte") + " never read"
+                    : std::string()) +
+               "\n");
 }
 
 // One row a record, then the meaning of the marks that were given.
-void SayRows(const tables::TableSpec& layout, const DumpedFile& file) {
+void SayRows(Output& out, const tables::TableSpec& layout, const DumpedFile& file) {
   const size_t number_width = std::max<size_t>(6, std::to_string(file.records).size());
   const size_t text_width = std::max<size_t>(4, layout.capacity);
   auto line = [&](const std::string& number, const std::string& key, const std::string& length,
                   const std::string& text, const std::string& marks) {
-    std::string out =
+    std::string row =
         PadLeft(number, number_width) + "  " + PadLeft(key, 5) + "  " + PadLeft(length, 6) + "  ";
-    out += marks.empty() ? text : PadRight(text, text_width) + "  " + marks;
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    Say(out + "\n");
+    row += marks.empty() ? text : PadRight(text, text_width) + "  " + marks;
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    Say(out, row + "\n");
   };
-  Say("\n");
+  Say(out, "\n");
   line("record", "key", "length", "text", "marks");
   bool any_mark[kMarks] = {};
   for (const Row& row : file.rows) {
@@ -154,19 +155,19 @@ void SayRows(const tables::TableSpec& layout, const DumpedFile& file) {
   bool legend_head = false;
   for (int m = 0; m < kMarks; ++m) {
     if (!any_mark[m]) continue;
-    if (!legend_head) Say("\n");
+    if (!legend_head) Say(out, "\n");
     legend_head = true;
-    Say(std::string(kMarkLegend[m]) + "\n");
+    Say(out, std::string(kMarkLegend[m]) + "\n");
   }
 }
 
 }  // namespace
 
-int RunDump(const Args& args) {
+int RunDump(const Args& args, Output& out) {
   CommandLine command =
       ParseCommandLine(args, {"--csv"}, {"--table", "--capacity"}, 1, "give one file only");
   if (command.help) {
-    Say(kHelp);
+    Say(out, kHelp);
     return kExitOk;
   }
   const std::string path = command.operands.empty() ? "" : command.operands[0];
@@ -185,11 +186,11 @@ int RunDump(const Args& args) {
       "titlelist reads reference files only when they are files"};
   const DumpedFile file = ReadRecords(ReadInputFile(path, rules), layout);
   if (command.has("--csv")) {
-    SayCsv(file);
+    SayCsv(out, file);
     return kExitOk;
   }
-  SayHeading(path, layout, file);
-  if (!file.rows.empty()) SayRows(layout, file);
+  SayHeading(out, path, layout, file);
+  if (!file.rows.empty()) SayRows(out, layout, file);
   return kExitOk;
 }
 

@@ -1,11 +1,11 @@
 #include "zkt/folder.h"
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "runtime/folder.h"
 #include "zkt/cli.h"
+#include "zkt/output.h"
 #include "zkt/text_table.h"
 
 namespace zkt {
@@ -28,10 +28,11 @@ FileLoad LoadTableFile(const tables::TableSpec& spec, std::vector<uint8_t>& tabl
 
 }  // namespace
 
-bool EnterFolderAndLoad(const Args& args, const char* help, std::string& dir, TableFiles& files) {
+bool EnterFolderAndLoad(const Args& args, const char* help, Output& out, std::string& dir,
+                        TableFiles& files) {
   CommandLine line = ParseCommandLine(args, {}, {}, 1, "give one folder only");
   if (line.help) {
-    Say(help);
+    Say(out, help);
     return false;
   }
   dir = line.operands.empty() ? "." : line.operands[0];

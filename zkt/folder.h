@@ -10,6 +10,7 @@
 
 #include "tables/owned_tables.h"
 #include "zkt/cli.h"
+#include "zkt/output.h"
 
 namespace zkt {
 
@@ -30,9 +31,11 @@ struct TableFiles : tables::OwnedTables {
 };
 
 // The command line of zkt check and zkt list, "[DIR]": false after showing
-// `help` for -h; else makes DIR (the current folder if none is given) the
-// current folder, a DataError when it cannot be entered, and loads the four
-// reference files there as titlelist would. `dir` is DIR as given.
-bool EnterFolderAndLoad(const Args& args, const char* help, std::string& dir, TableFiles& files);
+// `help` on `out` for -h; else makes DIR (the current folder if none is
+// given) the current folder, a DataError when it cannot be entered, and
+// loads the four reference files there as titlelist would. `dir` is DIR as
+// given.
+bool EnterFolderAndLoad(const Args& args, const char* help, Output& out, std::string& dir,
+                        TableFiles& files);
 
 }  // namespace zkt

@@ -9,7 +9,6 @@
 // instead of CR LF. It is a preview: the printer's own bytes are titlelist's
 // to write.
 
-#include <cstdio>
 #include <string>
 
 #include "listing/title_list.h"
@@ -17,6 +16,7 @@
 #include "runtime/printer.h"
 #include "zkt/commands.h"
 #include "zkt/folder.h"
+#include "zkt/output.h"
 #include "zkt/text_table.h"
 
 namespace zkt {
@@ -44,10 +44,10 @@ Options:
 
 }  // namespace
 
-int RunList(const Args& args) {
+int RunList(const Args& args, Output& out) {
   std::string dir;
   TableFiles files;
-  if (!EnterFolderAndLoad(args, kHelp, dir, files)) return kExitOk;
+  if (!EnterFolderAndLoad(args, kHelp, out, dir, files)) return kExitOk;
   for (size_t i = 0; i < tables::kTableCount; ++i) {
     if (files.loads[i].error != 0) {
       throw DataError(std::string("nothing would be printed: ") + tables::kLoadOrder[i]->file_name +
@@ -66,12 +66,12 @@ int RunList(const Args& args) {
   listing::TitleMatch matches[listing::kScanLimit];
   listing::JoinTitles(t, matches);
   uint16_t line_number = 0;
-  std::string out;
+  std::string list;
   for (const listing::TitleMatch& match : matches) {
     if (!match.complete()) continue;
     std::string bytes = listing::FormatTitleLine(t, ++line_number, match);
-    out += runtime::Cp437GlyphsToUtf8(std::string_view(bytes).substr(1));
-    out += '\n';
+    list += runtime::Cp437GlyphsToUtf8(std::string_view(bytes).substr(1));
+    list += '\n';
   }
   if (line_number == 0) {
     throw DataError(
@@ -79,12 +79,11 @@ int RunList(const Args& args) {
         "(zkt check tells why)");
   }
   if (printer.outcome == runtime::PrinterOutcome::kIfReaderWaits) {
-    std::fputs(
-        "zkt list: LPT1 is a named pipe: titlelist prints this only if a program reads it "
-        "when titlelist starts\n",
-        stderr);
+    TellBytes(out,
+              "zkt list: LPT1 is a named pipe: titlelist prints this only if a program reads it "
+              "when titlelist starts\n");
   }
-  Say(out);
+  Say(out, list);
   return kExitOk;
 }
 

@@ -3,15 +3,15 @@
 // printer output into a PDF, with titlelist's own record format, loading and
 // join.
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "runtime/terminal_charset.h"
 #include "runtime/whole_file.h"
 #include "zkt/commands.h"
-#include "zkt/text_table.h"
+#include "zkt/output.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ Options:
 
 struct Command {
   const char* name;
-  int (*run)(const zkt::Args&);
+  int (*run)(const zkt::Args&, zkt::Output&);
 };
 
 constexpr Command kCommands[] = {{"dump", zkt::RunDump},
@@ -48,53 +48,62 @@ constexpr Command kCommands[] = {{"dump", zkt::RunDump},
                                  {"list", zkt::RunList},
                                  {"pdf", zkt::RunPdf}};
 
-int UsageFailure(const std::string& where, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", where.c_str(), message.c_str(), where.c_str());
+int UsageFailure(zkt::Output& out, const std::string& where, const std::string& message) {
+  zkt::TellBytes(out, where + ": " + message + "\nTry '" + where + " --help'.\n");
   return zkt::kExitUsage;
+}
+
+// "WHERE: out of memory", which takes no more.
+int OutOfMemory(zkt::Output& out, const char* where) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%s: out of memory\n", where);
+  zkt::TellBytes(out, line);
+  return zkt::kExitBadData;
 }
 
 // What was written on the standard output must have arrived: a text that
 // could not be written ends with 1, as other tools do.
-int Flushed(const char* where, int status) {
-  int error = std::fflush(stdout) == 0 ? zkt::SayError() : errno;
-  if (error == 0 && !std::ferror(stdout)) return status;
-  std::fprintf(stderr, "%s: cannot write to the standard output: %s\n", where,
-               std::strerror(error != 0 ? error : EIO));
+int Flushed(zkt::Output& out, const char* where, int status) {
+  const int error = zkt::Flush(out);
+  if (error == 0) return status;
+  char line[256];
+  std::snprintf(line, sizeof line, "%s: cannot write to the standard output: %s\n", where,
+                std::strerror(error));
+  zkt::TellBytes(out, line);
   return zkt::kExitBadData;
 }
 
-int RunCommand(int argc, char** argv) {
-  if (argc < 2) return UsageFailure("zkt", "give a command: dump, make, check, list or pdf");
+int RunCommand(zkt::Output& out, int argc, char** argv) {
+  if (argc < 2) return UsageFailure(out, "zkt", "give a command: dump, make, check, list or pdf");
   const std::string first = argv[1];
   if (zkt::IsHelp(first)) {
-    zkt::Say(kUsage);
-    return Flushed("zkt", zkt::kExitOk);
+    zkt::Say(out, kUsage);
+    return Flushed(out, "zkt", zkt::kExitOk);
   }
   if (first == "--version") {
-    zkt::Say("zkt " TITLELIST_VERSION "\n");
-    return Flushed("zkt", zkt::kExitOk);
+    zkt::Say(out, "zkt " TITLELIST_VERSION "\n");
+    return Flushed(out, "zkt", zkt::kExitOk);
   }
   for (const Command& command : kCommands) {
     if (first != command.name) continue;
     const std::string where = std::string("zkt ") + command.name;
     int status;
     try {
-      status = command.run(zkt::Args(argv + 2, argv + argc));
+      status = command.run(zkt::Args(argv + 2, argv + argc), out);
     } catch (const zkt::UsageError& e) {
-      return UsageFailure(where, e.what());
+      return UsageFailure(out, where, e.what());
     } catch (const zkt::DataError& e) {
       // The message may quote a text or a name: for a person to read.
       char line[8192];
       std::snprintf(line, sizeof line, "%s: %s\n", where.c_str(), e.what());
-      zkt::Tell(line);
+      zkt::Tell(out, line);
       return zkt::kExitBadData;
     } catch (const std::bad_alloc&) {
-      std::fprintf(stderr, "%s: out of memory\n", where.c_str());
-      return zkt::kExitBadData;
+      return OutOfMemory(out, where.c_str());
     }
-    return Flushed(where.c_str(), status);
+    return Flushed(out, where.c_str(), status);
   }
-  return UsageFailure("zkt", "unknown command " + first);
+  return UsageFailure(out, "zkt", "unknown command " + first);
 }
 
 }  // namespace
@@ -103,12 +112,14 @@ int main(int argc, char** argv) {
   // A file that reaches the size limit (ulimit -f) is a failed write, which
   // the command reports, removing what it had begun.
   runtime::FailWritesPastSizeLimit();
-  zkt::UseTerminalCharset();
+  // Text for a person in the terminal's character set, as titlelist shows
+  // its screen.
+  zkt::Output out;
+  out.to_charset = runtime::ConverterForTerminal();
   try {
-    return RunCommand(argc, argv);
+    return RunCommand(out, argc, argv);
   } catch (const std::bad_alloc&) {
     // Even the message of a failure took memory.
-    std::fputs("zkt: out of memory\n", stderr);
-    return zkt::kExitBadData;
+    return OutOfMemory(out, "zkt");
   }
 }

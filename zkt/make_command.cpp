@@ -13,6 +13,7 @@
 #include "tables/reference_tables.h"
 #include "zkt/commands.h"
 #include "zkt/csv.h"
+#include "zkt/output.h"
 #include "zkt/text_table.h"
 #include "zkt/whole_file.h"
 
@@ -131,16 +132,17 @@ std::string EncodeRecords(const std::vector<CsvRecord>& records, const Columns& 
   return file;
 }
 
-void SayErrors(const std::vector<std::string>& errors, const std::string& path) {
+void SayErrors(Output& out, const std::vector<std::string>& errors, const std::string& path) {
   // The first lines in error are enough to go on with.
   constexpr size_t kShown = 20;
   for (size_t e = 0; e < errors.size() && e < kShown; ++e) {
-    Tell("zkt make: " + errors[e] + "\n");
+    Tell(out, "zkt make: " + errors[e] + "\n");
   }
   if (errors.size() > kShown) {
-    std::fprintf(stderr, "zkt make: and %zu more lines in error\n", errors.size() - kShown);
+    TellBytes(out,
+              "zkt make: and " + std::to_string(errors.size() - kShown) + " more lines in error\n");
   }
-  std::fprintf(stderr, "zkt make: %s not written\n", path.c_str());
+  TellBytes(out, "zkt make: " + path + " not written\n");
 }
 
 // The records of a file of `file_size` bytes that titlelist reads.
@@ -180,23 +182,25 @@ std::string WrittenReport(const std::string& path, const tables::TableSpec& layo
 // The records titlelist looks at that the file does not give it are zero in
 // its table: key 0 and an empty text, which print as numbered lines of empty
 // texts wherever keys 0 meet. Takes no memory.
-void WarnIfShort(size_t loaded_records) {
+void WarnIfShort(Output& out, size_t loaded_records) {
   if (loaded_records >= listing::kScanLimit) return;
-  std::fprintf(stderr,
-               "zkt make: warning: the file gives titlelist %zu of the %u records it looks at; "
-               "records %zu to %u read as key 0 with an empty text and can print as numbered "
-               "lines of empty texts (zkt check counts them)\n",
-               loaded_records, static_cast<unsigned>(listing::kScanLimit), loaded_records + 1,
-               static_cast<unsigned>(listing::kScanLimit));
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "zkt make: warning: the file gives titlelist %zu of the %u records it looks at; "
+                "records %zu to %u read as key 0 with an empty text and can print as numbered "
+                "lines of empty texts (zkt check counts them)\n",
+                loaded_records, static_cast<unsigned>(listing::kScanLimit), loaded_records + 1,
+                static_cast<unsigned>(listing::kScanLimit));
+  TellBytes(out, line);
 }
 
 }  // namespace
 
-int RunMake(const Args& args) {
+int RunMake(const Args& args, Output& out) {
   CommandLine line =
       ParseCommandLine(args, {"--pad"}, {"--table", "--capacity"}, 1, "give one output file only");
   if (line.help) {
-    Say(kHelp);
+    Say(out, kHelp);
     return kExitOk;
   }
   const bool pad = line.has("--pad");
@@ -216,7 +220,7 @@ int RunMake(const Args& args) {
   std::vector<std::string> errors;
   std::string file = EncodeRecords(records, FindColumns(records), layout, errors);
   if (!errors.empty()) {
-    SayErrors(errors, path);
+    SayErrors(out, errors, path);
     return kExitBadData;
   }
 
@@ -227,8 +231,8 @@ int RunMake(const Args& args) {
   // Said once the file is in place, which takes no more memory.
   const std::string report = WrittenReport(path, layout, records_written, file.size(), pad);
   WriteFileAtomically(path, file);
-  Say(report);
-  WarnIfShort(LoadedRecords(layout, records_written, file.size()));
+  Say(out, report);
+  WarnIfShort(out, LoadedRecords(layout, records_written, file.size()));
   return kExitOk;
 }
 

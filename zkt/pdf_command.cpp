@@ -1,11 +1,11 @@
 // zkt pdf: captured printer output made into a PDF that a modern printer
 // prints as the dot-matrix printer would have.
 
-#include <cstdio>
 #include <string>
 
 #include "listing/title_list.h"
 #include "zkt/commands.h"
+#include "zkt/output.h"
 #include "zkt/printout_layout.h"
 #include "zkt/printout_pdf.h"
 #include "zkt/text_table.h"
@@ -44,12 +44,12 @@ Options:
 
 }  // namespace
 
-int RunPdf(const Args& args) {
+int RunPdf(const Args& args, Output& out) {
   CommandLine line =
       ParseCommandLine(args, {}, {"-o", "--output"}, 1, "give one printer file only");
   if (line.help) {
-    Say(kHelp);
-    if (!kCanRenderPdf) Say(std::string("\n") + kNoPdfInThisBuild + ".\n");
+    Say(out, kHelp);
+    if (!kCanRenderPdf) Say(out, std::string("\n") + kNoPdfInThisBuild + ".\n");
     return kExitOk;
   }
   if (!kCanRenderPdf) throw DataError(kNoPdfInThisBuild);
@@ -72,7 +72,7 @@ int RunPdf(const Args& args) {
   // Said once the file is in place, which takes no more memory.
   const std::string written = output + ": " + Plural(pages.size(), "page") + "\n";
   WriteFileAtomically(output, pdf);
-  Say(written);
+  Say(out, written);
   return kExitOk;
 }
 

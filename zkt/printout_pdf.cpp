@@ -70,7 +70,10 @@ CairoPtr<cairo_scaled_font_t> ScaledFont(cairo_font_face_t* face, double width, 
 // left out on purpose: the font is always the same file, and the matcher's
 // loading of its configuration spins for ever or crashes when memory runs
 // out in the middle of it.
-FT_Library g_freetype = nullptr;
+struct FreetypeDone {
+  void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+using FreetypePtr = std::unique_ptr<FT_LibraryRec_, FreetypeDone>;
 const cairo_user_data_key_t kFreetypeFace{};
 
 void FreetypeFails(FT_Error error, const std::string& doing) {
@@ -81,14 +84,17 @@ void FreetypeFails(FT_Error error, const std::string& doing) {
   }
 }
 
-// A cairo face of the font; the FreeType face lives as long as it does.
-CairoPtr<cairo_font_face_t> LoadFont(FT_Face& ft_face) {
+// A cairo face of the font, read with the library that `freetype` is given
+// here; the FreeType face lives as long as the cairo face does.
+CairoPtr<cairo_font_face_t> LoadFont(FreetypePtr& freetype, FT_Face& ft_face) {
   if (int error = runtime::CheckReadable(kPrintoutFontFile); error != 0) {
     throw DataError(std::string("cannot read the font ") + kPrintoutFontFile + ": " +
                     std::strerror(error) + " (install fonts-dejavu-core)");
   }
-  if (g_freetype == nullptr) FreetypeFails(FT_Init_FreeType(&g_freetype), "load");
-  FreetypeFails(FT_New_Face(g_freetype, kPrintoutFontFile, 0, &ft_face), "open");
+  FT_Library library = nullptr;
+  FreetypeFails(FT_Init_FreeType(&library), "load");
+  freetype.reset(library);
+  FreetypeFails(FT_New_Face(library, kPrintoutFontFile, 0, &ft_face), "open");
   CairoPtr<cairo_font_face_t> face(cairo_ft_font_face_create_for_ft_face(ft_face, 0));
   cairo_status_t status = cairo_font_face_set_user_data(
       face.get(), &kFreetypeFace, ft_face, [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); });
@@ -101,7 +107,7 @@ CairoPtr<cairo_font_face_t> LoadFont(FT_Face& ft_face) {
   return face;
 }
 
-std::string Render(const std::vector<PrintedPage>& pages) {
+std::string Render(const std::vector<PrintedPage>& pages, FreetypePtr& freetype) {
   std::string pdf;
   CairoPtr<cairo_surface_t> surface(
       cairo_pdf_surface_create_for_stream(AppendToString, &pdf, kPageWidth, kPageHeight));
@@ -111,7 +117,7 @@ std::string Render(const std::vector<PrintedPage>& pages) {
   CairoPtr<cairo_t> cr(cairo_create(surface.get()));
 
   FT_Face ft_face = nullptr;
-  CairoPtr<cairo_font_face_t> face = LoadFont(ft_face);
+  CairoPtr<cairo_font_face_t> face = LoadFont(freetype, ft_face);
   CairoPtr<cairo_font_options_t> options(cairo_font_options_create());
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
 
@@ -172,14 +178,17 @@ std::string Render(const std::vector<PrintedPage>& pages) {
 }  // namespace
 
 std::string RenderPrintoutPdf(const std::vector<PrintedPage>& pages) {
-  std::string pdf = Render(pages);
+  // FreeType is this rendering's own: the library is made when the font is
+  // read, and goes when the rendering ends, after every cairo object of it.
+  FreetypePtr freetype;
+  std::string pdf = Render(pages, freetype);
   // cairo keeps its font caches until the process ends, and with them the
-  // font; giving them back keeps leak checkers quiet about memory that is
-  // ours. Only after a whole rendering: after a failure cairo may still hold
-  // objects of its own, and the reset would trip over them.
+  // font's face, which must go before the library does; giving them back
+  // also keeps leak checkers quiet about memory that is ours. Only after a
+  // whole rendering: after a failure cairo may still hold objects of its
+  // own, and the reset would trip over them. Its caches then keep the face
+  // that goes with the library, unused, as nothing is drawn after a failure.
   cairo_debug_reset_static_data();
-  FT_Done_FreeType(g_freetype);
-  g_freetype = nullptr;
   return pdf;
 }
 

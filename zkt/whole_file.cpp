@@ -4,6 +4,7 @@
 #include <new>
 
 #include "runtime/error_status.h"
+#include "runtime/folder.h"
 #include "runtime/whole_file.h"
 #include "zkt/cli.h"
 
@@ -22,7 +23,7 @@ std::string NameAndLink(const std::string& path, const char* link) {
     case runtime::kErrorOutOfMemory:
       throw std::bad_alloc();
     case runtime::kErrorNotAFile:
-      throw DataError(NameAndLink(name, facts.link) + " is " + KindOf(facts.kind) +
+      throw DataError(NameAndLink(name, facts.link) + " is " + runtime::KindInWords(facts.kind) +
                       ", not a file: " + rules.not_a_file);
     case runtime::kErrorTooLarge:
       // Without the file's size, the read itself went past the limit.
@@ -36,25 +37,6 @@ std::string NameAndLink(const std::string& path, const char* link) {
 }
 
 }  // namespace
-
-std::string KindOf(runtime::FileKind kind) {
-  switch (kind) {
-    case runtime::FileKind::kFolder:
-      return "a folder";
-    case runtime::FileKind::kNamedPipe:
-      return "a named pipe";
-    case runtime::FileKind::kCharacterDevice:
-      return "a character device";
-    case runtime::FileKind::kBlockDevice:
-      return "a block device";
-    case runtime::FileKind::kSocket:
-      return "a socket";
-    case runtime::FileKind::kLink:
-      return "a symbolic link";
-    default:
-      return "not a regular file";
-  }
-}
 
 std::string ReadInputFd(int fd, const std::string& name, const InputRules& rules) {
   std::string bytes;
@@ -77,7 +59,7 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes) {
   if (error == 0) return;
   if (error == runtime::kErrorNotAFile) {
     throw DataError("cannot write " + NameAndLink(path, facts.link) + ": it is " +
-                    KindOf(facts.kind) + ", and only a file is replaced");
+                    runtime::KindInWords(facts.kind) + ", and only a file is replaced");
   }
   if (facts.making_temporary) {
     size_t slash = path.rfind('/');

@@ -9,8 +9,6 @@
 #include <cstddef>
 #include <string>
 
-#include "runtime/folder.h"
-
 namespace zkt {
 
 // How a command takes its input.
@@ -19,9 +17,6 @@ struct InputRules {
   std::string too_large;   // why more is refused, after "NAME holds N bytes, "
   std::string not_a_file;  // what to do instead, after "NAME is a named pipe, not a file: "
 };
-
-// "a folder", "a named pipe", ...: what a file of `kind` is, in words.
-std::string KindOf(runtime::FileKind kind);
 
 // Every byte of the regular file at `path`. Anything else (a named pipe, a
 // device, a folder, also behind a link) is a DataError saying what it is and

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/pty_harness.h"
 #include "tests/test_support.h"
 #include "tests/zkt_runner.h"
 
@@ -35,7 +36,7 @@ const zkt_test::Conditions& Latin1() {
   static TempDir locales;
   static const zkt_test::Conditions latin1 = [] {
     zkt_test::Conditions c;
-    c.env = test_support::Latin1Locale(locales.path);
+    c.env = pty_harness::Latin1Locale(locales.path);
     return c;
   }();
   return latin1;
