@@ -31,6 +31,11 @@ PACKAGES=(
   dpkg-dev
   file
   lintian
+  # the Windows build, cross-compiled, and its tests under wine (64-bit
+  # wine alone: every program is 64-bit)
+  g++-mingw-w64-x86-64-posix
+  wine
+  wine64
 )
 
 missing=()

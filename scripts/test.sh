@@ -4,14 +4,18 @@
 #   scripts/test.sh --sanitize  the same tests built with AddressSanitizer and
 #                               UndefinedBehaviorSanitizer (preset sanitize,
 #                               in build/sanitize/)
-# Compiler warnings are errors in both. Each build has a folder of its own,
+#   scripts/test.sh --windows   the Windows build (preset windows, in
+#                               build/windows/) with its unit tests under wine,
+#                               then the tests that drive its titlelist.exe
+#                               under wine (from build/dev/), which must run
+# Compiler warnings are errors in all. Each build has a folder of its own,
 # so no build disturbs another. Part of the tests, once built:
-#   ctest --preset dev -L unit      (or -L pty, -L spooler)
+#   ctest --preset dev -L unit      (or -L pty, -L spooler, -L wine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 preset=dev
@@ -22,6 +26,7 @@ fi
 case ${1:-} in
   '') ;;
   --sanitize) preset=sanitize ;;
+  --windows) preset=windows ;;
   -h | --help)
     usage
     exit 0
@@ -33,27 +38,47 @@ case ${1:-} in
     ;;
 esac
 
+# Runs ctest with the preset $1 and the further arguments. The whole output
+# goes into the log $2; the terminal gets a line of progress now and then,
+# every failure with its output, and the summary.
+run_tests() {
+  local test_preset=$1 log=$2
+  shift 2
+  echo "test.sh: running the tests; their whole output is in $log"
+  set +e
+  ctest --preset "$test_preset" -j "$(nproc)" "$@" 2>&1 | tee "$log" | awk '
+    /^ *[0-9]+\/[0-9]+ Test +#/ {
+      done++
+      failing = $0 ~ /\*\*\*(Failed|Exception|Timeout|Not Run)/
+      if (failing) { sub(/  # GetParam\(\) = [^.]*/, ""); print; next }
+      if (done % 50 == 0) printf "  %d tests done\n", done
+      next
+    }
+    /^ *Start +[0-9]+:/ { failing = 0; next }
+    /^[0-9]+% tests passed/ { summary = 1 }
+    failing || summary { print }
+  '
+  local status=${PIPESTATUS[0]}
+  set -e
+  return "$status"
+}
+
 scripts/deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 
-# The whole output of the tests goes into a log; the terminal gets a line of
-# progress now and then, every failure with its output, and the summary.
-log=build/$preset/ctest.log
-echo "test.sh: running the tests; their whole output is in $log"
-set +e
-ctest --preset "$preset" -j "$(nproc)" 2>&1 | tee "$log" | awk '
-  /^ *[0-9]+\/[0-9]+ Test +#/ {
-    done++
-    failing = $0 ~ /\*\*\*(Failed|Exception|Timeout|Not Run)/
-    if (failing) { sub(/  # GetParam\(\) = [^.]*/, ""); print; next }
-    if (done % 50 == 0) printf "  %d tests done\n", done
-    next
-  }
-  /^ *Start +[0-9]+:/ { failing = 0; next }
-  /^[0-9]+% tests passed/ { summary = 1 }
-  failing || summary { print }
-'
-status=${PIPESTATUS[0]}
-set -e
+if [ "$preset" != windows ]; then
+  run_tests "$preset" "build/$preset/ctest.log"
+  exit
+fi
+
+# The Windows build's unit tests run under wine as .exe files; then the
+# development build drives titlelist.exe on its terminal harness. Both make
+# a wine prefix of their own for the run. Skipping those tests for want of
+# the Windows build or of wine would hide exactly what this run is for.
+status=0
+run_tests windows build/windows/ctest.log || status=$?
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$(nproc)" --target wine_console_test
+TITLELIST_WINDOWS_REQUIRED=1 run_tests dev build/dev/ctest-wine.log -L wine || status=$?
 exit "$status"
