@@ -147,6 +147,10 @@ class WineConsole : public testing::Test {
   // error goes into a file, where the helper says when it has raised one.
   void Start(PtyRun& run, const char* event = nullptr, Options options = {}) {
     options.cwd = dir_.path.string();
+    // wine's console writes in the character set of the locale, with
+    // stand-ins where it has none ("fur" for "für" in the C locale); the
+    // tests' terminal is a UTF-8 one.
+    options.env.push_back("LC_ALL=C.UTF-8");
     if (event != nullptr) {
       options.args = {TITLELIST_WINDOWS_CONSOLE_EVENT, event,
                       WindowsPath(TITLELIST_WINDOWS_TITLELIST)};
