@@ -48,7 +48,7 @@ fi
 for program in build/windows/app/titlelist.exe build/windows/zkt/zkt.exe; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$program" | awk '/DLL Name:/ {print $3}')
   if echo "$dlls" | grep -qi '^lib'; then
-    echo "package.sh: $program needs DLLs beyond the system's:" $dlls >&2
+    echo "package.sh: $program needs DLLs beyond the system's: $(tr '\n' ' ' <<<"$dlls")" >&2
     exit 1
   fi
 done

@@ -7,6 +7,7 @@
 # missing, and skip or fail.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/wine/wine-env.sh
 . "$here/wine-env.sh"
 
 if_missing=false

@@ -6,6 +6,7 @@
 # --keep-lock.)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/wine/wine-env.sh
 . "$here/wine-env.sh"
 
 keep_lock=false

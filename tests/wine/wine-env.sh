@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts of this folder: wine quiet and without windows, and
 # the prefix's wineserver started so that nothing it leaves running holds the
 # caller's output open.
