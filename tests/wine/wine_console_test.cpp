@@ -4,10 +4,10 @@
 // keys from the terminal and shows the program's lines on it, and LPT1 is
 // whatever the prefix's dosdevices/lpt1 leads to.
 //
-// The cases keep to what the platform layer decides; the list itself and
-// its failures are the same code as on Linux and are tested there. Every
-// wine start costs a fraction of a second, so each case starts the program
-// once.
+// The cases keep to what the platform layer decides; the join, the printed
+// line and the rules for failures are the same code as on Linux and are
+// tested there. Every wine start costs a fraction of a second, so each case
+// starts the program once.
 //
 // They need the Windows build (cmake --preset windows, cmake --build --preset
 // windows) and wine, and run in the wine prefix ctest makes for the run;
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::CaseName());
 
 // Without a console there is no screen and no keyboard: the program says so
-// and ends with 1 before it touches a file.
+// and ends with 1.
 TEST_F(WineConsole, WithoutAConsoleItEndsWithOne) {
   PtyRun run;
   Options options;
