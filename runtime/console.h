@@ -47,6 +47,10 @@ void SetUpConsole();
 // (CP437): "Linux-Terminals", "Windows-Konsolen".
 std::string_view ConsoleKind();
 
+// What the program's help says of this system: what LPT1 is, the key that
+// breaks off the program, and where the rest is told. Whole lines.
+std::string_view SystemHelp();
+
 // Cursor home and erase the display, whatever the error status.
 void ClearScreen();
 // Shows one line of CP437 text and a line end (skipped while the error status

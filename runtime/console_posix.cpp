@@ -54,6 +54,11 @@ std::string_view ConsoleKind() {
   return "Linux-Terminals";
 }
 
+std::string_view SystemHelp() {
+  return "LPT1 is a file, device link or named pipe of that name in the current\n"
+         "folder. Ctrl-\\ breaks off the program; 'man titlelist' tells the rest.\n";
+}
+
 void ClearScreen() {
   static constexpr char kClear[] = "\x1b[H\x1b[2J";
   WriteAll(g_tty, kClear, sizeof kClear - 1);

@@ -222,6 +222,12 @@ std::string_view ConsoleKind() {
   return "Windows-Konsolen";
 }
 
+std::string_view SystemHelp() {
+  return "LPT1 is the system's printer device: a port, or a network printer mapped\n"
+         "onto it with \"net use LPT1: \\\\server\\queue\". Ctrl-Break breaks off the\n"
+         "program; README-Windows.txt tells the rest.\n";
+}
+
 // The window, as a terminal clears its screen: what scrolled out of it
 // above stays in the console's history.
 void ClearScreen() {

@@ -12,6 +12,7 @@
 #include "runtime/whole_file.h"
 #include "zkt/commands.h"
 #include "zkt/output.h"
+#include "zkt/printout_pdf.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ int RunCommand(zkt::Output& out, int argc, char** argv) {
   const std::string first = argv[1];
   if (zkt::IsHelp(first)) {
     zkt::Say(out, kUsage);
+    if (!zkt::kCanRenderPdf)
+      zkt::Say(out, std::string("\nzkt pdf: ") + zkt::kNoPdfInThisBuild + ".\n");
     return Flushed(out, "zkt", zkt::kExitOk);
   }
   if (first == "--version") {

@@ -121,9 +121,11 @@ class WineConsole : public testing::Test {
 
   // Why the cases cannot run here, or "".
   static std::string Missing() {
-    if (!fs::exists(TITLELIST_WINDOWS_TITLELIST)) {
-      return "no Windows build: " TITLELIST_WINDOWS_TITLELIST
-             " is missing (cmake --preset windows && cmake --build --preset windows)";
+    for (const char* program : {TITLELIST_WINDOWS_TITLELIST, TITLELIST_WINDOWS_CONSOLE_EVENT}) {
+      if (!fs::exists(program)) {
+        return std::string("no whole Windows build: ") + program +
+               " is missing (cmake --preset windows && cmake --build --preset windows)";
+      }
     }
     const char* prefix = std::getenv("WINEPREFIX");
     if (prefix == nullptr || !fs::exists(fs::path(prefix) / ".titlelist-ready")) {
