@@ -7,10 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "runtime/error_status.h"
 #include "runtime/folder_internal.h"
@@ -36,30 +34,6 @@ void KeepOwner(int fd, const struct stat& old) {
 }
 
 }  // namespace
-
-int ReadWholeStream(int fd, size_t limit, std::string& bytes) {
-  bytes.clear();
-  char buffer[65536];
-  for (;;) {
-    // One byte more than the limit tells that there is more.
-    size_t want = std::min(sizeof buffer, limit + 1 - bytes.size());
-    ssize_t n = read(fd, buffer, want);
-    if (n > 0) {
-      // The string is the caller's, and so is its memory running out: it is
-      // told by the code, as everything else here is.
-      try {
-        bytes.append(buffer, static_cast<size_t>(n));
-      } catch (const std::bad_alloc&) {
-        return kErrorOutOfMemory;
-      }
-      if (bytes.size() > limit) return kErrorTooLarge;
-    } else if (n == 0) {
-      return 0;
-    } else if (errno != EINTR) {
-      return errno;
-    }
-  }
-}
 
 int ReadWholeFile(const char* path, size_t limit, std::string& bytes, WholeFileFacts& facts) {
   // What stands at the name decides before anything is opened, so that

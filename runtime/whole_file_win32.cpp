@@ -6,9 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <algorithm>
 #include <cwchar>
-#include <new>
 
 #include "runtime/error_status.h"
 #include "runtime/text_output.h"
@@ -32,31 +30,6 @@ FileKind KindOfHandle(HANDLE handle) {
 }
 
 }  // namespace
-
-int ReadWholeStream(int fd, size_t limit, std::string& bytes) {
-  bytes.clear();
-  HANDLE handle = HandleOf(fd);
-  char buffer[65536];
-  for (;;) {
-    // One byte more than the limit tells that there is more.
-    size_t want = std::min(sizeof buffer, limit + 1 - bytes.size());
-    DWORD n = 0;
-    if (!ReadFile(handle, buffer, static_cast<DWORD>(want), &n, nullptr)) {
-      DWORD error = GetLastError();
-      // The writer of a pipe closing it is the end of what it writes.
-      return error == ERROR_BROKEN_PIPE ? 0 : ErrnoFromSystem(error);
-    }
-    if (n == 0) return 0;
-    // The string is the caller's, and so is its memory running out: it is
-    // told by the code, as everything else here is.
-    try {
-      bytes.append(buffer, n);
-    } catch (const std::bad_alloc&) {
-      return kErrorOutOfMemory;
-    }
-    if (bytes.size() > limit) return kErrorTooLarge;
-  }
-}
 
 int ReadWholeFile(const char* path, size_t limit, std::string& bytes, WholeFileFacts& facts) {
   wchar_t wide[kFileNameSize];
