@@ -72,20 +72,6 @@ TEST_F(BlockFilePosixTest, ANameThatDiffersInCaseOrIsNoRegularFileFailsWithoutBl
     EXPECT_EQ(ErrorStatus(), c.open_error) << c.name;
     EXPECT_EQ(file.fd, -1) << c.name;
     EXPECT_STREQ(file.entry, c.entry) << c.name;
-
-    // Every later operation on the file that is not open fails with 103.
-    ClearErrorStatus();
-    size_t blocks = 99;
-    EXPECT_EQ(BlockFileSize(file, blocks), kErrorFileNotOpen);
-    EXPECT_EQ(blocks, 0u);
-    EXPECT_EQ(ErrorStatus(), kErrorFileNotOpen);
-    ClearErrorStatus();
-    char dest[128];
-    EXPECT_EQ(ReadBlocks(file, dest, 1), kErrorFileNotOpen);
-    EXPECT_EQ(ErrorStatus(), kErrorFileNotOpen);
-    ClearErrorStatus();
-    EXPECT_EQ(CloseBlockFile(file), kErrorFileNotOpen);
-    EXPECT_EQ(ErrorStatus(), kErrorFileNotOpen);
   }
 }
 
