@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test.
-#   scripts/test.sh             the development build (preset dev, in build/dev/)
-#   scripts/test.sh --sanitize  the same tests built with AddressSanitizer and
-#                               UndefinedBehaviorSanitizer (preset sanitize,
-#                               in build/sanitize/)
-#   scripts/test.sh --windows   the Windows build (preset windows, in
-#                               build/windows/) with its unit tests under wine,
-#                               then the tests that drive its titlelist.exe
-#                               under wine (from build/dev/), which must run
+#   scripts/test.sh             the Windows build (preset windows, in
+#                               build/windows/) and the development build
+#                               (preset dev, in build/dev/), and all their
+#                               tests: the Windows unit tests under wine, then
+#                               every test of the development build, among
+#                               them those that drive titlelist.exe under wine
+#   scripts/test.sh --sanitize  the development build's tests built with
+#                               AddressSanitizer and UndefinedBehaviorSanitizer
+#                               (preset sanitize, in build/sanitize/)
+#   scripts/test.sh --windows   the Windows build with its unit tests, and the
+#                               development build's tests under wine alone
 # Compiler warnings are errors in all. Each build has a folder of its own,
 # so no build disturbs another. Part of the tests, once built:
 #   ctest --preset dev -L unit      (or -L pty, -L spooler, -L wine)
@@ -15,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 preset=dev
@@ -64,21 +67,32 @@ run_tests() {
 }
 
 scripts/deps.sh
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$(nproc)"
 
-if [ "$preset" != windows ]; then
-  run_tests "$preset" "build/$preset/ctest.log"
+if [ "$preset" = sanitize ]; then
+  cmake --preset sanitize >/dev/null
+  cmake --build --preset sanitize -j "$(nproc)"
+  run_tests sanitize build/sanitize/ctest.log
   exit
 fi
 
 # The Windows build's unit tests run under wine as .exe files; then the
-# development build drives titlelist.exe on its terminal harness. Both make
-# a wine prefix of their own for the run. Skipping those tests for want of
-# the Windows build or of wine would hide exactly what this run is for.
+# development build's tests, among them those that drive titlelist.exe on
+# the terminal harness under wine. Both make a wine prefix of their own for
+# the run. Skipping the wine tests for want of the Windows build or of wine
+# would hide what they are for, so here they must run.
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$(nproc)"
+cmake --preset dev >/dev/null
+if [ "$preset" = windows ]; then
+  cmake --build --preset dev -j "$(nproc)" --target wine_console_test
+else
+  cmake --build --preset dev -j "$(nproc)"
+fi
 status=0
 run_tests windows build/windows/ctest.log || status=$?
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target wine_console_test
-TITLELIST_WINDOWS_REQUIRED=1 run_tests dev build/dev/ctest-wine.log -L wine || status=$?
+if [ "$preset" = windows ]; then
+  TITLELIST_WINDOWS_REQUIRED=1 run_tests dev build/dev/ctest-wine.log -L wine || status=$?
+else
+  TITLELIST_WINDOWS_REQUIRED=1 run_tests dev build/dev/ctest.log || status=$?
+fi
 exit "$status"
