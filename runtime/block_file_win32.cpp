@@ -21,8 +21,7 @@ int OpenFileToRead(const char* name, char (&entry)[kFileNameSize], int& fd, uint
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    DWORD attributes = GetFileAttributesW(wide);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (IsFolder(wide)) {
       kind = FileKind::kFolder;
       return EISDIR;
     }
@@ -30,12 +29,10 @@ int OpenFileToRead(const char* name, char (&entry)[kFileNameSize], int& fd, uint
   }
   // A device's name (CON, LPT1, ...) opens the device, whatever the folder
   // holds.
-  const DWORD type = GetFileType(handle);
+  const FileKind found = KindOfHandle(handle);
   LARGE_INTEGER bytes{};
-  if (type != FILE_TYPE_DISK || !GetFileSizeEx(handle, &bytes)) {
-    kind = type == FILE_TYPE_CHAR   ? FileKind::kCharacterDevice
-           : type == FILE_TYPE_PIPE ? FileKind::kNamedPipe
-                                    : FileKind::kNone;
+  if (found != FileKind::kFile || !GetFileSizeEx(handle, &bytes)) {
+    kind = found == FileKind::kFile ? FileKind::kNone : found;
     CloseHandle(handle);
     return ENOENT;
   }

@@ -22,7 +22,7 @@ int OpenPrinterDevice(const char* name, int& fd, const char** reason) {
   if (handle == INVALID_HANDLE_VALUE) return ErrnoFromSystem(GetLastError());
   // A file where the name leads to one collects the printout: earlier
   // printouts are kept, as on every other system.
-  if (GetFileType(handle) == FILE_TYPE_DISK) {
+  if (KindOfHandle(handle) == FileKind::kFile) {
     LARGE_INTEGER end{};
     SetFilePointerEx(handle, end, nullptr, FILE_END);
   }
@@ -45,19 +45,12 @@ PrinterForecast ForecastPrinter(const char* name) {
     f.error = ErrnoFromSystem(GetLastError());
     return f;
   }
-  switch (GetFileType(handle)) {
-    case FILE_TYPE_DISK: {
-      f.target = FileKind::kFile;
-      LARGE_INTEGER size{};
-      if (GetFileSizeEx(handle, &size)) f.target_size = static_cast<uint64_t>(size.QuadPart);
-      break;
-    }
-    case FILE_TYPE_PIPE:
-      f.target = FileKind::kNamedPipe;
-      break;
-    default:
-      f.target = FileKind::kCharacterDevice;
-      break;
+  // What the system cannot name is taken for the device LPT1 always is.
+  const FileKind kind = KindOfHandle(handle);
+  f.target = kind == FileKind::kNone ? FileKind::kCharacterDevice : kind;
+  LARGE_INTEGER size{};
+  if (kind == FileKind::kFile && GetFileSizeEx(handle, &size)) {
+    f.target_size = static_cast<uint64_t>(size.QuadPart);
   }
   CloseHandle(handle);
   f.entry = f.target;

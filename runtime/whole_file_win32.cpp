@@ -13,29 +13,10 @@
 #include "runtime/win32_internal.h"
 
 namespace runtime {
-namespace {
-
-// What an open handle is, where it is not a disk file.
-FileKind KindOfHandle(HANDLE handle) {
-  switch (GetFileType(handle)) {
-    case FILE_TYPE_DISK:
-      return FileKind::kFile;
-    case FILE_TYPE_CHAR:
-      return FileKind::kCharacterDevice;
-    case FILE_TYPE_PIPE:
-      return FileKind::kNamedPipe;
-    default:
-      return FileKind::kNone;
-  }
-}
-
-}  // namespace
-
 int ReadWholeFile(const char* path, size_t limit, std::string& bytes, WholeFileFacts& facts) {
   wchar_t wide[kFileNameSize];
   if (!WideName(path, wide)) return ENOENT;
-  DWORD attributes = GetFileAttributesW(wide);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (IsFolder(wide)) {
     facts.kind = FileKind::kFolder;
     return kErrorNotAFile;
   }
@@ -72,8 +53,7 @@ int WriteFileAtomically(const char* path, const void* data, size_t size, WholeFi
   if (!WideName(path, wide)) return ENOENT;
   // Only a file is replaced: a move over a folder or a device would fail or
   // put a file where something else belongs.
-  DWORD attributes = GetFileAttributesW(wide);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (IsFolder(wide)) {
     facts.kind = FileKind::kFolder;
     return kErrorNotAFile;
   }
@@ -97,7 +77,7 @@ int WriteFileAtomically(const char* path, const void* data, size_t size, WholeFi
     facts.making_temporary = true;
     return ErrnoFromSystem(error);
   }
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
+  if (KindOfHandle(handle) != FileKind::kFile) {
     // The name was a device's: nothing was made.
     CloseHandle(handle);
     facts.kind = FileKind::kCharacterDevice;

@@ -34,6 +34,13 @@ int ErrnoFromSystem(DWORD error);
 // and the handle is closed.
 int DescriptorForHandle(HANDLE handle, int flags);
 
+// What the open handle `handle` is: a file, a character device, a pipe, or
+// kNone for what the system does not say.
+FileKind KindOfHandle(HANDLE handle);
+
+// Whether `wide` names a folder.
+bool IsFolder(const wchar_t* wide);
+
 // The system's handle behind the descriptor `fd`.
 HANDLE HandleOf(int fd);
 
