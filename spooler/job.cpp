@@ -52,7 +52,10 @@ int RenderPdf(const std::string& folder, const Request& request) {
   run.c_locale = false;  // its messages are for the user, in the user's language
   // What it tells on its standard output (the pages it wrote) is dropped.
   const Ran ran = RunToEnd(run);
-  if (runtime::EndRequested() != 0) return kBrokenOff;
+  if (runtime::EndRequested() != 0) {
+    Tell("broken off; nothing was sent to %s", request.queue.c_str());
+    return kBrokenOff;
+  }
   if (ran.error == 0 && ran.status == 0) return 0;
   Tell("zkt pdf %s; nothing was sent to %s", HowItEnded(ran).c_str(), request.queue.c_str());
   return kNotHandedOn;
@@ -90,7 +93,10 @@ int SendJob(const std::string& folder, const Request& request) {
   const std::string id = RequestId(made.output);
   if (made.error != 0 || made.status != 0 || id.empty()) {
     if (!id.empty()) Cancel(id, request);
-    if (runtime::EndRequested() != 0) return kBrokenOff;
+    if (runtime::EndRequested() != 0) {
+      Tell("broken off; nothing was sent to %s", request.queue.c_str());
+      return kBrokenOff;
+    }
     if (made.error == 0 && made.status == 0) {
       Tell(
           "lp did not say which job it made, so it was not released: the list was not printed "
