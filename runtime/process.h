@@ -85,7 +85,8 @@ int CopyToEnd(int from, int to, uint64_t& copied);
 
 // ---- A temporary folder -------------------------------------------------
 
-// Where temporary folders are made: $TMPDIR, or /tmp when it is not set.
+// Where temporary folders are made: $TMPDIR, or /tmp when it is not set or
+// names no folder from the root.
 const char* TemporaryPlace();
 
 // A new folder there that only the user may enter (0700), named `prefix`

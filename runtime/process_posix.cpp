@@ -219,8 +219,9 @@ int CopyToEnd(int from, int to, uint64_t& copied) {
 }
 
 const char* TemporaryPlace() {
+  // A relative one would put the folder where the tool was started.
   const char* place = getenv("TMPDIR");
-  return place != nullptr && *place != '\0' ? place : "/tmp";
+  return place != nullptr && place[0] == '/' ? place : "/tmp";
 }
 
 int MakeTemporaryFolder(const char* prefix, std::string& path) {

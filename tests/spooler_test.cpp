@@ -751,6 +751,7 @@ INSTANTIATE_TEST_SUITE_P(TitlelistLp, SwappedLpt1Test,
 
 // Where titlelist-lp is when the signal comes.
 enum class Stage {
+  kChecks,    // lpstat asks the scheduler about the queue, before titlelist
   kPrompt,    // titlelist waits at its prompt
   kPrinting,  // titlelist prints, and waits in a full pipe
   kZkt,       // zkt pdf renders the list
@@ -830,6 +831,9 @@ TEST_P(SignalTest, EndsWith255AndNoJob) {
   if (signal.stage == Stage::kLp) {
     ASSERT_NO_FATAL_FAILURE(HoldUp("lp", OnPath("lp")));
   }
+  if (signal.stage == Stage::kChecks) {
+    ASSERT_NO_FATAL_FAILURE(HoldUp("lpstat", OnPath("lpstat")));
+  }
   Options options = TitlelistLpOptions(flags);
   options.env.push_back("PATH=" + shims_.path.string() + ":" + PathWithTitlelist());
   // Ctrl-\ ends a held-up stand-in with a core dump, which is not wanted
@@ -837,7 +841,9 @@ TEST_P(SignalTest, EndsWith255AndNoJob) {
   options.limits = {{RLIMIT_CORE, 0}};
   PtyRun run;
   Start(run, TITLELIST_LP, options);
-  if (signal.stage == Stage::kPrinting) {
+  if (signal.stage == Stage::kChecks) {
+    ASSERT_TRUE(WaitAtGate()) << "it never asked lpstat: " << run.err;
+  } else if (signal.stage == Stage::kPrinting) {
     pid_t titlelist = -1;
     ASSERT_NO_FATAL_FAILURE(HoldUpTheRun(run, titlelist));
   } else {
@@ -866,6 +872,9 @@ TEST_P(SignalTest, EndsWith255AndNoJob) {
 
   ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(30))) << run.screen << run.err;
   EXPECT_EQ(run.status, 255) << run.err;
+  if (signal.stage == Stage::kChecks) {
+    EXPECT_EQ(run.screen, "") << "titlelist was started";
+  }
   ASSERT_TRUE(WaitUntilIdle(kQueue)) << "a job waits in the queue\n" << Log(spooler_);
   EXPECT_FALSE(fs::exists(printer())) << "the list reached the printer";
   EXPECT_EQ(PrintedJobs(spooler_), std::vector<std::string>{});
@@ -876,7 +885,9 @@ TEST_P(SignalTest, EndsWith255AndNoJob) {
 
 INSTANTIATE_TEST_SUITE_P(
     TitlelistLp, SignalTest,
-    testing::Values(Signal{"prompt_int", Stage::kPrompt, SIGINT},
+    testing::Values(Signal{"checks_int", Stage::kChecks, SIGINT},
+                    Signal{"checks_term", Stage::kChecks, SIGTERM},
+                    Signal{"prompt_int", Stage::kPrompt, SIGINT},
                     Signal{"prompt_term", Stage::kPrompt, SIGTERM},
                     Signal{"prompt_hup", Stage::kPrompt, SIGHUP},
                     Signal{"prompt_quit", Stage::kPrompt, SIGQUIT},
