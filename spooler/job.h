@@ -2,11 +2,12 @@
 // the PDF that zkt pdf renders of it.
 //
 // A signal may come at any moment, and a job that lp has begun to make
-// cannot be taken back by ending lp. So lp ignores the signals that end
-// titlelist-lp, and makes the job held, which the scheduler keeps without
-// printing it; it is released only when no signal has come by then, and
-// cancelled otherwise. Releasing it is the last step: a signal during that
-// request no longer stops the list.
+// cannot be taken back by ending lp: whether the scheduler has it, and
+// under which id, would be unknown. So lp ignores the signals that end
+// titlelist-lp (so do its later calls, and cancel), and makes the job held,
+// which the scheduler keeps without printing it; it is released only when
+// no signal has come by then, and cancelled otherwise. Releasing it is the
+// last step: a signal during that request no longer stops the list.
 #pragma once
 
 #include <string>
