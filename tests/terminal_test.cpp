@@ -668,9 +668,12 @@ TEST(Start, HelpAndVersionAnswerAndEnd) {
     EXPECT_EQ(s.run.screen.find("\x1b[2J"), std::string::npos) << arg;
     EXPECT_FALSE(std::filesystem::exists(s.dir / "LPT1")) << arg;
     if (std::string(arg) != "--version") {
-      // Where to turn next.
-      EXPECT_NE(s.run.screen.find("zkt check"), std::string::npos) << arg;
-      EXPECT_NE(s.run.screen.find("man titlelist"), std::string::npos) << arg;
+      // Where to turn next, and the two ways to print on an ordinary
+      // printer.
+      for (const char* told :
+           {"zkt check", "man titlelist", "titlelist-lp", "zkt pdf", "--printer-fd N"}) {
+        EXPECT_NE(s.run.screen.find(told), std::string::npos) << arg << ": " << told;
+      }
     }
   }
 }
