@@ -50,7 +50,8 @@ constexpr Command kCommands[] = {{"dump", zkt::RunDump},
                                  {"pdf", zkt::RunPdf}};
 
 int UsageFailure(zkt::Output& out, const std::string& where, const std::string& message) {
-  zkt::TellBytes(out, where + ": " + message + "\nTry '" + where + " --help'.\n");
+  zkt::TellBytes(out, where + ": " + message + "\n");
+  zkt::TellBytes(out, "Try '" + where + " --help'.\n");
   return zkt::kExitUsage;
 }
 
