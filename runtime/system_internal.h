@@ -15,4 +15,8 @@ const char* ErrorDescription(int code);
 // counts its address from.
 uintptr_t ProgramStart();
 
+// Whether the printer can be handed over as an open descriptor here
+// (printer_posix.cpp, printer_win32.cpp).
+bool PrinterHandOverOffered();
+
 }  // namespace runtime
