@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,48 @@ struct CharsetConverter {
   iconv_t cd;
 };
 
+namespace {
+
+// The locale that sets LC_CTYPE, by the same precedence as setlocale takes
+// it from the environment; null where none is named, which is the C locale.
+const char* LocaleNameForCharacters() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') return name;
+  }
+  return nullptr;
+}
+
+// Whether the locale's name alone settles that no converter is wanted: the
+// C locale (plain ASCII), or a name whose character set, between the '.' and
+// any "@modifier", is UTF-8 in a spelling the locale lookup takes alike
+// (letters and digits alone, in lower case: "UTF-8", "utf8"). Such a name is
+// final: the C library refuses a locale whose data names another set than
+// its name, and without a locale the terminal is taken as UTF-8 all the
+// same. Any other name needs the locale's data, the alias file and the
+// converter's tables, none of which a start at a UTF-8 terminal reads.
+bool NameSaysNoConverter(const char* name) {
+  if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
+    return true;
+  }
+  const char* charset = std::strchr(name, '.');
+  if (charset == nullptr) return false;
+  constexpr std::string_view kUtf8 = "utf8";
+  size_t matched = 0;
+  for (const char* c = charset + 1; *c != '\0' && *c != '@'; ++c) {
+    if (!std::isalnum(static_cast<unsigned char>(*c))) continue;
+    if (matched == kUtf8.size() || std::tolower(static_cast<unsigned char>(*c)) != kUtf8[matched]) {
+      return false;
+    }
+    ++matched;
+  }
+  return matched == kUtf8.size();
+}
+
+}  // namespace
+
 CharsetConverter* ConverterForTerminal() {
+  if (NameSaysNoConverter(LocaleNameForCharacters())) return nullptr;
   if (std::setlocale(LC_CTYPE, "") == nullptr) return nullptr;
   const char* charset = nl_langinfo(CODESET);
   if (std::strcmp(charset, "UTF-8") == 0 || std::strcmp(charset, "ANSI_X3.4-1968") == 0) {
