@@ -7,6 +7,7 @@
 
 #include "app/list_run.h"
 #include "app/start_screen.h"
+#include "runtime/arguments.h"
 #include "runtime/console.h"
 #include "runtime/runtime.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   // A text that could not be written ends with 1, as other tools do.
   for (int i = 1; i < argc; ++i) {
     bool answered;
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    if (runtime::IsHelpOption(argv[i])) {
       answered = Answer(kUsageStart) && Answer(runtime::SystemHelp()) && Answer(kUsageEnd);
     } else if (std::strcmp(argv[i], "--version") == 0) {
       answered = Answer("titlelist " TITLELIST_VERSION "\n");

@@ -28,25 +28,74 @@ int EscapeDelayFromEnvironment() {
   return *end == '\0' && ms >= 0 && ms <= 10000 ? static_cast<int>(ms) : kEscapeDelayMs;
 }
 
+// A converter is iconv's, or, with none, the stand-ins of plain ASCII.
 struct CharsetConverter {
   iconv_t cd;
 };
 
-CharsetConverter* ConverterForTerminal() {
+namespace {
+
+const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+CharsetConverter g_ascii{kNoIconv};
+
+// The character set the locale names, as the C library calls it; null
+// where the environment names a locale that is not there.
+const char* LocaleCharset() {
   if (std::setlocale(LC_CTYPE, "") == nullptr) return nullptr;
-  const char* charset = nl_langinfo(CODESET);
-  if (std::strcmp(charset, "UTF-8") == 0 || std::strcmp(charset, "ANSI_X3.4-1968") == 0) {
+  return nl_langinfo(CODESET);
+}
+
+// What the C locale calls its set, which is no set of the user's choosing.
+bool NoCharsetNamed(const char* charset) {
+  return std::strcmp(charset, "ANSI_X3.4-1968") == 0;
+}
+
+// Plain ASCII, each character that is none as its stand-in.
+size_t ConvertToAscii(std::string_view& in, char* out, size_t room) {
+  size_t written = 0;
+  while (!in.empty()) {
+    size_t next = 0;
+    const long c = DecodeUtf8(in, next);
+    std::string_view stand_in;
+    if (c < 0) {
+      stand_in = in.substr(0, 1);  // no UTF-8: as it is
+      next = 1;
+    } else if (c < 0x80) {
+      stand_in = in.substr(0, 1);
+    } else {
+      stand_in = AsciiStandIn(static_cast<char32_t>(c));
+    }
+    if (written + stand_in.size() > room) break;
+    std::memcpy(out + written, stand_in.data(), stand_in.size());
+    written += stand_in.size();
+    in.remove_prefix(next);
+  }
+  return written;
+}
+
+}  // namespace
+
+CharsetConverter* ConverterForTerminal() {
+  const char* charset = LocaleCharset();
+  if (charset == nullptr || std::strcmp(charset, "UTF-8") == 0 || NoCharsetNamed(charset)) {
     return nullptr;
   }
   char target[96];
   std::snprintf(target, sizeof target, "%s//TRANSLIT", charset);
   // One terminal, one character set: opened once, kept until the end.
   static CharsetConverter converter{iconv_open(target, "UTF-8")};
-  return converter.cd != reinterpret_cast<iconv_t>(-1) ? &converter : nullptr;
+  return converter.cd != kNoIconv ? &converter : nullptr;
+}
+
+CharsetConverter* ConverterForReader(int) {
+  const char* charset = LocaleCharset();
+  if (charset != nullptr && NoCharsetNamed(charset)) return &g_ascii;
+  return ConverterForTerminal();
 }
 
 size_t ConvertForTerminal(CharsetConverter* converter, std::string_view& in, char* out,
                           size_t room) {
+  if (converter == &g_ascii) return ConvertToAscii(in, out, room);
   const iconv_t to_charset = converter->cd;
   char* to = out;
   size_t to_left = room;

@@ -8,6 +8,8 @@
 #include <new>
 #include <string>
 
+#include "runtime/arguments.h"
+#include "runtime/error_status.h"
 #include "runtime/terminal_charset.h"
 #include "runtime/whole_file.h"
 #include "zkt/commands.h"
@@ -69,7 +71,7 @@ int Flushed(zkt::Output& out, const char* where, int status) {
   if (error == 0) return status;
   char line[256];
   std::snprintf(line, sizeof line, "%s: cannot write to the standard output: %s\n", where,
-                std::strerror(error));
+                runtime::ErrorDescription(error));
   zkt::TellBytes(out, line);
   return zkt::kExitBadData;
 }
@@ -115,11 +117,14 @@ int main(int argc, char** argv) {
   // A file that reaches the size limit (ulimit -f) is a failed write, which
   // the command reports, removing what it had begun.
   runtime::FailWritesPastSizeLimit();
-  // Text for a person in the terminal's character set, as titlelist shows
-  // its screen.
+  // Text for a person in the character set in which it is read, as
+  // titlelist shows its screen.
   zkt::Output out;
-  out.to_charset = runtime::ConverterForTerminal();
+  out.to_charset = runtime::ConverterForReader(1);
+  out.error_charset = runtime::ConverterForReader(2);
   try {
+    // Names in UTF-8 whatever the system's code page.
+    runtime::TakeArguments(argc, argv);
     return RunCommand(out, argc, argv);
   } catch (const std::bad_alloc&) {
     // Even the message of a failure took memory.

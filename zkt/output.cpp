@@ -24,16 +24,16 @@ void Put(Output& out, std::string_view bytes) {
   out.used += bytes.size();
 }
 
-// Hands `text` to `write` piece by piece in the terminal's character set.
+// Hands `text` to `write` piece by piece in the character set `to_charset`.
 template <typename Write>
-void Converted(const Output& out, std::string_view text, Write write) {
-  if (out.to_charset == nullptr) {
+void Converted(runtime::CharsetConverter* to_charset, std::string_view text, Write write) {
+  if (to_charset == nullptr) {
     write(text);
     return;
   }
   while (!text.empty()) {
     char converted[1024];
-    size_t size = runtime::ConvertForTerminal(out.to_charset, text, converted, sizeof converted);
+    size_t size = runtime::ConvertForTerminal(to_charset, text, converted, sizeof converted);
     write(std::string_view(converted, size));
   }
 }
@@ -41,7 +41,7 @@ void Converted(const Output& out, std::string_view text, Write write) {
 }  // namespace
 
 void Say(Output& out, std::string_view text) {
-  Converted(out, text, [&](std::string_view piece) { Put(out, piece); });
+  Converted(out.to_charset, text, [&](std::string_view piece) { Put(out, piece); });
 }
 
 void SayBytes(Output& out, std::string_view bytes) {
@@ -50,7 +50,7 @@ void SayBytes(Output& out, std::string_view bytes) {
 
 void Tell(Output& out, std::string_view text) {
   Flush(out);
-  Converted(out, text, [](std::string_view piece) {
+  Converted(out.error_charset, text, [](std::string_view piece) {
     runtime::WriteAll(kStandardError, piece.data(), piece.size());
   });
 }

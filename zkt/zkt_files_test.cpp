@@ -78,11 +78,13 @@ TEST_P(RoundTripTest, MakeWritesTheRecordsDumpShowsThemAndItsCsvMakesTheSameFile
   ZktRun make = RunZkt({"make", GetParam().out_name}, csv, dir.path);
   ASSERT_EQ(make.status, 0) << make.err;
   EXPECT_EQ(ReadFile(dir / GetParam().out_name), expected.bytes);
-  const mode_t mask = umask(0);
-  umask(mask);
-  EXPECT_EQ(std::filesystem::status(dir / GetParam().out_name).permissions() &
-                std::filesystem::perms::all,
-            std::filesystem::perms(0644 & ~mask));
+  if (!zkt_test::UnderWine()) {  // a file's mode is POSIX's
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(std::filesystem::status(dir / GetParam().out_name).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms(0644 & ~mask));
+  }
 
   ZktRun dump = RunZkt({"dump", "--csv", GetParam().out_name}, {}, dir.path);
   ASSERT_EQ(dump.status, 0) << dump.err;
