@@ -36,21 +36,16 @@ fs::path WinePrinter() {
 }
 
 // Under wine: skips every case where the Windows build or the run's wine
-// prefix is missing, and gives LPT1 a device for the cases' run.
+// prefix is missing.
 class WineSetUp : public testing::Environment {
  public:
   void SetUp() override {
     if (!UnderWine()) return;
     const std::string missing = Missing();
-    if (!missing.empty()) {
-      const char* required = std::getenv("TITLELIST_WINDOWS_REQUIRED");
-      if (required != nullptr && std::string(required) == "1") FAIL() << missing;
-      GTEST_SKIP() << missing;
-    }
-    MapWinePrinter("/dev/null");
-  }
-  void TearDown() override {
-    if (UnderWine() && Missing().empty()) MapWinePrinter("");
+    if (missing.empty()) return;
+    const char* required = std::getenv("TITLELIST_WINDOWS_REQUIRED");
+    if (required != nullptr && std::string(required) == "1") FAIL() << missing;
+    GTEST_SKIP() << missing;
   }
 
  private:

@@ -6,9 +6,9 @@
 //
 // The same tests run the Windows build's zkt.exe under wine (zkt_wine_test,
 // built with this runner's wine variant): the cases that need no means of
-// POSIX's own. There each test program maps the wine prefix's LPT1 onto
-// /dev/null first, a device as a printer port is, and the cases skip
-// without the Windows build or wine (or fail where
+// POSIX's own. There LPT1 is the wine prefix's device, which leads to
+// /dev/null between the cases that map it elsewhere (tests/wine), and the
+// cases skip without the Windows build or wine (or fail where
 // TITLELIST_WINDOWS_REQUIRED=1).
 #pragma once
 
@@ -41,7 +41,8 @@ struct Conditions {
 bool UnderWine();
 
 // Under wine: makes the prefix's LPT1 lead to `target` (a Linux path), or
-// to nothing when it is empty.
+// to nothing when it is empty. A case that does gives it back to /dev/null
+// when it ends, and holds the lock wine_lpt1 (tests/wine/CMakeLists.txt).
 void MapWinePrinter(const std::filesystem::path& target);
 
 ZktRun RunZkt(const std::vector<std::string>& args, std::string_view input = {},
