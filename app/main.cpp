@@ -2,6 +2,7 @@
 // the current folder onto the printer LPT1, after the operator confirms.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "app/start_screen.h"
 #include "runtime/arguments.h"
 #include "runtime/console.h"
+#include "runtime/printer.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -33,11 +35,35 @@ bool Answer(std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
 
+constexpr char kPrinterFdOption[] = "--printer-fd";
+
+// A descriptor's number: decimal digits alone, no larger than an int.
+bool ParseDescriptor(const char* text, int& fd) {
+  long long n = 0;
+  if (*text == '\0') return false;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') return false;
+    n = n * 10 + (*text - '0');
+    if (n > 0x7fffffff) return false;
+  }
+  fd = static_cast<int>(n);
+  return true;
+}
+
+// A mistake in the call itself ends the program before it touches anything,
+// with 2, as other tools do.
+[[noreturn]] void BadUsage(const char* message) {
+  std::fprintf(stderr, "titlelist: %s\n", message);
+  std::exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The program takes no arguments; only the two usual questions are answered.
-  // A text that could not be written ends with 1, as other tools do.
+  // The program itself takes no arguments. The two usual questions are
+  // answered, and a program that prints through a print queue may hand the
+  // printer over already open. Anything else is passed over, as it always
+  // was. A text that could not be written ends with 1, as other tools do.
   for (int i = 1; i < argc; ++i) {
     bool answered;
     if (runtime::IsHelpOption(argv[i])) {
@@ -48,6 +74,27 @@ int main(int argc, char** argv) {
       continue;
     }
     return answered && std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const size_t option_size = sizeof kPrinterFdOption - 1;
+    if (std::strncmp(argv[i], kPrinterFdOption, option_size) != 0) continue;
+    const char* value;
+    if (argv[i][option_size] == '=') {
+      value = argv[i] + option_size + 1;
+    } else if (argv[i][option_size] == '\0' && i + 1 < argc) {
+      value = argv[++i];
+    } else if (argv[i][option_size] == '\0') {
+      value = "";
+    } else {
+      continue;
+    }
+    int fd;
+    if (!ParseDescriptor(value, fd)) {
+      BadUsage("--printer-fd needs the number of an open descriptor, as in --printer-fd 3");
+    }
+    if (!runtime::HandOverPrinter(fd)) {
+      BadUsage("--printer-fd is not offered on this system, whose LPT1 is the printer device");
+    }
   }
 
   runtime::StartRuntime();

@@ -48,6 +48,11 @@ void RemoveSignalHandlers();
 
 // ---- terminal_mode_posix.cpp ------------------------------------------------------
 
+// Whether the program's job has the terminal now.
+bool InForeground();
+// Started in the background, waits until the job is brought into the
+// foreground, before the terminal's settings are read or changed.
+void WaitForForeground();
 // Keeps the terminal's settings as found, to give them back on every way
 // out. Returns false when they cannot be read.
 bool SaveTerminalSettings();

@@ -38,6 +38,7 @@ size_t g_shown_count = 0;
 bool OpenConsole() {
   g_tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (g_tty < 0) return false;
+  WaitForForeground();
   if (!SaveTerminalSettings()) {
     close(g_tty);
     g_tty = -1;
@@ -56,7 +57,14 @@ std::string_view ConsoleKind() {
 
 std::string_view SystemHelp() {
   return "LPT1 is a file, device link or named pipe of that name in the current\n"
-         "folder. Ctrl-\\ breaks off the program; 'man titlelist' tells the rest.\n";
+         "folder. Ctrl-\\ breaks off the program; 'man titlelist' tells the rest.\n"
+         "\n"
+         "To print on an ordinary printer, start titlelist-lp instead: it sends the\n"
+         "list to a print queue. 'zkt pdf LPT1' makes a PDF of a printout in LPT1.\n"
+         "\n"
+         "  --printer-fd N  print onto the open descriptor N, a pipe or a file open\n"
+         "                  for writing, instead of LPT1 (titlelist-lp hands its\n"
+         "                  printer over so)\n";
 }
 
 void ClearScreen() {
@@ -69,8 +77,14 @@ void ClearScreen() {
 // waits for the foreground, where the continue that brings it there wakes
 // the key read.
 void ShowScreenAgainIfContinued() {
-  if (!g_show_again || tcgetpgrp(g_tty) != getpgrp()) return;
+  if (!g_show_again || !InForeground()) return;
   g_show_again = 0;
+  {
+    // The continue may have come before the shell handed the terminal over,
+    // when raw mode could not be set yet.
+    SignalsBlocked blocked;
+    ResumeRawMode();
+  }
   ClearScreen();
   for (size_t i = 0; i < g_shown_count; ++i) {
     ShowAgain(g_screen, std::string_view(g_shown[i].text, g_shown[i].size));

@@ -36,8 +36,25 @@ struct LineBuilder {
   char* end;
 };
 
+void AppendByte(LineBuilder& b, char c) {
+  if (b.at < b.end) *b.at++ = c;
+}
+
+// A control character in a reason (which may come from the system, or a
+// name from elsewhere) is shown as \xNN instead of acting on the terminal.
 void Append(LineBuilder& b, const char* text) {
-  while (*text != '\0' && b.at < b.end) *b.at++ = *text++;
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (; *text != '\0'; ++text) {
+    const auto c = static_cast<unsigned char>(*text);
+    if (c >= 0x20 && c != 0x7f) {
+      AppendByte(b, *text);
+      continue;
+    }
+    AppendByte(b, '\\');
+    AppendByte(b, 'x');
+    AppendByte(b, kHex[c >> 4]);
+    AppendByte(b, kHex[c & 15]);
+  }
 }
 
 void AppendNumber(LineBuilder& b, size_t n) {
@@ -47,7 +64,7 @@ void AppendNumber(LineBuilder& b, size_t n) {
     digits[count++] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  while (count > 0 && b.at < b.end) *b.at++ = digits[--count];
+  while (count > 0) AppendByte(b, digits[--count]);
 }
 
 // "titlelist: NAME.ZKT could not be opened (reason)"
@@ -96,12 +113,12 @@ size_t FormatFailureReport(size_t handed_lines, char (&line)[kFailureReportSize]
   if (handed_lines == 0) {
     Append(b, "; nothing was printed");
   } else {
-    // A pipe or a device may not have passed them all on: what the program
-    // knows is what it handed over.
+    // What the program knows is what it wrote: a pipe or a device may not
+    // have passed it all on, nor a reader that left have read it.
     Append(b, "; ");
     AppendNumber(b, handed_lines);
     Append(b, handed_lines == 1 ? " line was" : " lines were");
-    Append(b, " handed to the printer before it");
+    Append(b, " written before the printer stopped taking the printout");
   }
   Append(b, ". Run 'zkt check' in this folder for details.");
   return EndLine(b, line, false);

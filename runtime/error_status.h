@@ -59,7 +59,7 @@ void ClearErrorStatus();
 // length, 0 while the status is clear.
 inline constexpr size_t kFailureReportSize = 320;
 
-// At the end: the first failure, how many lines were handed to the printer
+// At the end: the first failure, how many lines were written to the printer
 // before it, and where to look next.
 size_t FormatFailureReport(size_t handed_lines, char (&line)[kFailureReportSize]);
 

@@ -21,8 +21,9 @@ namespace {
 KeyDecoder g_keys;
 
 // A shell may hand the terminal over only after the continue that woke the
-// program: while the screen waits to be shown again, the wait looks for the
-// foreground this often.
+// program, and one that continues it in the background wakes it again only
+// when it brings it back: while the screen waits to be shown again, the wait
+// looks for the foreground this often.
 constexpr int kForegroundCheckMs = 50;
 
 long long NowMs() {
@@ -64,12 +65,19 @@ uint8_t ReadKey() {
       sigprocmask(SIG_SETMASK, &outside, nullptr);
       continue;
     }
+    // In the background the keys typed are the shell's: the terminal is
+    // not read (a read would stop the program, and a continue would find it
+    // waiting in that read, the screen still the shell's), only watched for
+    // a hang-up, until the program is in the foreground again and shows its
+    // screen.
+    const bool foreground = InForeground();
+    if (!foreground) g_show_again = 1;
     int wait_ms = timeout;
     if (g_show_again && (wait_ms < 0 || wait_ms > kForegroundCheckMs)) {
       wait_ms = kForegroundCheckMs;
     }
     timespec wait{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
-    pollfd fds[1] = {{g_tty, POLLIN, 0}};
+    pollfd fds[1] = {{g_tty, static_cast<short>(foreground ? POLLIN : 0), 0}};
     int ready = ppoll(fds, 1, wait_ms >= 0 ? &wait : nullptr, &outside);
     sigprocmask(SIG_SETMASK, &outside, nullptr);
     if (ready < 0) {

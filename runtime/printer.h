@@ -29,6 +29,18 @@ inline constexpr const char* kPrinterName = "LPT1";
 // one reads fails at once.
 void OpenPrinter();
 
+// The printer handed over already open, as the descriptor `fd`, by the
+// program that starts titlelist (a wrapper that passes the printout on to a
+// print queue); then OpenPrinter takes it instead of the name LPT1, which is
+// not looked at. Called before start-up. Returns false where the system has
+// no such hand-over (Windows, whose LPT1 is the system's own device).
+bool HandOverPrinter(int fd);
+
+// Whether `fd` can be the printer: a pipe or a file, open for writing.
+// Returns 0, or the errno of why not with `*reason` set where the errno's
+// text alone would mislead. Looks only; changes nothing.
+int CheckPrinterDescriptor(int fd, const char** reason);
+
 // Opens `name` for the printout as described above into `fd`. Returns 0, or
 // the errno of the failure (ENODEV for a file of the wrong kind, EACCES for
 // an entry the folder's rules refuse, EAGAIN for one that was replaced while

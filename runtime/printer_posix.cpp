@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/error_status.h"
 #include "runtime/folder_internal.h"
+#include "runtime/system_internal.h"
 
 namespace runtime {
 namespace {
@@ -21,6 +23,9 @@ constexpr int kOpenFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEX
 
 constexpr const char* kNoReader = "no program reads the named pipe";
 constexpr const char* kReplaced = "it was replaced while it was being opened";
+constexpr const char* kNotOpen = "no file or pipe is open on it";
+constexpr const char* kNotFileOrPipe = "it is neither a file nor a pipe";
+constexpr const char* kNotForWriting = "it is open for reading only";
 constexpr const char* kWrongKind = "it is neither a file, a named pipe nor a character device";
 
 // How often a name that changes while it is opened is tried again. Another
@@ -88,7 +93,7 @@ int RefuseWrongKind(mode_t mode, const char** reason) {
 
 // Splits `name` into the folder it lies in (into `folder`) and its last part
 // (returned). Empty folder text when the name is too long.
-const char* SplitName(const char* name, char (&folder)[PATH_MAX]) {
+const char* SplitName(const char* name, char (&folder)[kFileNameSize]) {
   const char* slash = std::strrchr(name, '/');
   if (slash == nullptr) {
     std::strcpy(folder, ".");
@@ -101,35 +106,148 @@ const char* SplitName(const char* name, char (&folder)[PATH_MAX]) {
   return slash + 1;
 }
 
-// Opens the target that the pinned link `pin` names: the link itself cannot
-// change, only be replaced, so this is the target that was judged. A
-// relative target is taken from the link's folder; further links on its way
-// are followed, as its owner chose them.
-int OpenLinkTarget(int dir, int pin, const char** reason) {
-  char target[PATH_MAX];
-  ssize_t n = readlinkat(pin, "", target, sizeof target);
-  if (n < 0) return -errno;
-  if (static_cast<size_t>(n) >= sizeof target) return -ENAMETOOLONG;
-  target[n] = '\0';
-  int fd = openat(dir, target, kOpenFlags);
-  if (fd >= 0) return fd;
-  const int error = errno;
-  struct stat st;
-  const bool pipe = fstatat(dir, target, &st, 0) == 0 && S_ISFIFO(st.st_mode);
-  return Refuse(error, reason, error == ENXIO && pipe ? kNoReader : nullptr);
+// How many links a walk follows before it takes them for a loop, as the
+// system itself does.
+constexpr int kMaxLinks = 40;
+
+// Where the walk from the name through its links ends: the last entry, by
+// its folder and its name there, as it was pinned and judged.
+struct Walk {
+  int dir = -1;  // the folder the entry lies in (O_PATH); owned
+  char base[NAME_MAX + 1] = {};
+  struct stat entry {};
+  bool missing = false;  // the name itself does not exist (no link was followed)
+  Distrust distrust = Distrust::kNone;
+};
+
+void EndWalk(Walk& w) {
+  if (w.dir >= 0) close(w.dir);
+  w.dir = -1;
 }
 
-// Opens the file or pipe that was pinned as `entry`, by its name and without
-// following a link, and makes sure it is still that one.
-int OpenPinnedEntry(int dir, const char* base, const struct stat& entry, const char** reason) {
-  int fd = openat(dir, base, kOpenFlags | O_NOFOLLOW);
+// Moves the folder the walk stands in to `next` (owned).
+void StepInto(Walk& w, int next) {
+  close(w.dir);
+  w.dir = next;
+}
+
+// Takes the next part of the path at `*rest` (parts are split at slashes)
+// into `part`; false when there is none.
+bool NextPart(const char*& rest, char (&part)[NAME_MAX + 1], int& error) {
+  while (*rest == '/') ++rest;
+  if (*rest == '\0') return false;
+  const char* end = std::strchr(rest, '/');
+  const size_t n = end != nullptr ? static_cast<size_t>(end - rest) : std::strlen(rest);
+  if (n > NAME_MAX) {
+    error = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(part, rest, n);
+  part[n] = '\0';
+  rest += n;
+  return true;
+}
+
+// Walks from `base` in the folder `dir` through every link on the way, one
+// part at a time: each entry is pinned before it is judged by the folder's
+// rules that hold where it lies, and each link's target is read from the
+// pinned link itself, so that what was judged is what the walk goes on
+// from. Links that others planted are refused wherever they are met, not
+// only at the name itself. Returns 0 or the errno; on 0, `w` holds the last
+// entry (or, where the name itself is missing, the folder to create it in).
+int WalkLinks(int dir, const char* base, Walk& w, const char** reason) {
+  w.dir = openat(dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (w.dir < 0) return errno;
+  // The path still to walk: a link's target replaces the part it stood for.
+  char path[2 * kFileNameSize];
+  if (std::strlen(base) >= sizeof path) return ENAMETOOLONG;
+  std::strcpy(path, base);
+  const char* rest = path;
+  int links = 0;
+  for (;;) {
+    char part[NAME_MAX + 1];
+    int error = 0;
+    if (!NextPart(rest, part, error)) return error != 0 ? error : ENOENT;
+    while (*rest == '/') ++rest;
+    const bool last = *rest == '\0';
+    if (std::strcmp(part, ".") == 0 || std::strcmp(part, "..") == 0) {
+      if (last) return EISDIR;
+      int next = openat(w.dir, part, O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (next < 0) return errno;
+      StepInto(w, next);
+      continue;
+    }
+    int pin = openat(w.dir, part, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (pin < 0) {
+      error = errno;
+      if (error == ENOENT && last && links == 0) {
+        std::strcpy(w.base, part);
+        w.missing = true;
+        return 0;
+      }
+      return error;
+    }
+    struct stat entry, folder;
+    if (fstat(pin, &entry) != 0 || fstat(w.dir, &folder) != 0) {
+      error = errno;
+      close(pin);
+      return error;
+    }
+    w.distrust = Judge(entry, folder);
+    if (w.distrust != Distrust::kNone) {
+      close(pin);
+      Refuse(EACCES, reason, DistrustReason(w.distrust));
+      return EACCES;
+    }
+    if (S_ISLNK(entry.st_mode)) {
+      char target[kFileNameSize];
+      ssize_t n = readlinkat(pin, "", target, sizeof target);
+      error = n < 0 ? errno : 0;
+      close(pin);
+      if (error != 0) return error;
+      if (static_cast<size_t>(n) >= sizeof target) return ENAMETOOLONG;
+      if (++links > kMaxLinks) return ELOOP;
+      target[n] = '\0';
+      // The target, then what was left of the path after the link.
+      char walked[sizeof path];
+      const int size = std::snprintf(walked, sizeof walked, "%s/%s", target, rest);
+      if (size < 0 || static_cast<size_t>(size) >= sizeof walked) return ENAMETOOLONG;
+      std::strcpy(path, walked);
+      rest = path;
+      if (target[0] == '/') {
+        int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) return errno;
+        StepInto(w, root);
+      }
+      continue;
+    }
+    if (!last) {
+      if (!S_ISDIR(entry.st_mode)) {
+        close(pin);
+        return ENOTDIR;
+      }
+      StepInto(w, pin);
+      continue;
+    }
+    close(pin);
+    std::strcpy(w.base, part);
+    w.entry = entry;
+    return 0;
+  }
+}
+
+// Opens the entry the walk ended at, by its name and without following a
+// link, and makes sure it is still the one that was pinned.
+int OpenPinnedEntry(const Walk& w, const char** reason) {
+  int fd = openat(w.dir, w.base, kOpenFlags | O_NOFOLLOW);
   if (fd < 0) {
     const int error = errno;
     if (error == ELOOP) return Refuse(EAGAIN, reason, kReplaced);
-    return Refuse(error, reason, error == ENXIO && S_ISFIFO(entry.st_mode) ? kNoReader : nullptr);
+    return Refuse(error, reason, error == ENXIO && S_ISFIFO(w.entry.st_mode) ? kNoReader : nullptr);
   }
   struct stat opened;
-  if (fstat(fd, &opened) != 0 || opened.st_dev != entry.st_dev || opened.st_ino != entry.st_ino) {
+  if (fstat(fd, &opened) != 0 || opened.st_dev != w.entry.st_dev ||
+      opened.st_ino != w.entry.st_ino) {
     close(fd);
     return Refuse(EAGAIN, reason, kReplaced);
   }
@@ -138,35 +256,27 @@ int OpenPinnedEntry(int dir, const char* base, const struct stat& entry, const c
 
 // One attempt at the open in the folder `dir`.
 int OpenInFolder(int dir, const char* base, const char** reason) {
-  int pin = openat(dir, base, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (pin < 0) {
-    if (errno != ENOENT) return -errno;
+  Walk w;
+  int fd;
+  if (int error = WalkLinks(dir, base, w, reason); error != 0) {
+    fd = -error;
+  } else if (w.missing) {
     // Created only where no entry of that name exists: never through a
     // link, not even a dangling one.
-    int fd = openat(dir, base, kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno == EEXIST) return Refuse(EAGAIN, reason, kReplaced);
-    return fd >= 0 ? fd : -errno;
-  }
-  struct stat entry, folder;
-  int fd;
-  if (fstat(pin, &entry) != 0 || fstat(dir, &folder) != 0) {
-    fd = -errno;
-  } else if (Distrust distrust = Judge(entry, folder); distrust != Distrust::kNone) {
-    fd = Refuse(EACCES, reason, DistrustReason(distrust));
-  } else if (S_ISLNK(entry.st_mode)) {
-    fd = OpenLinkTarget(dir, pin, reason);
-  } else if (!PrintableKind(entry.st_mode)) {
-    fd = RefuseWrongKind(entry.st_mode, reason);
+    fd = openat(w.dir, w.base, kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0) fd = errno == EEXIST ? Refuse(EAGAIN, reason, kReplaced) : -errno;
+  } else if (!PrintableKind(w.entry.st_mode)) {
+    fd = RefuseWrongKind(w.entry.st_mode, reason);
   } else {
-    fd = OpenPinnedEntry(dir, base, entry, reason);
+    fd = OpenPinnedEntry(w, reason);
   }
-  close(pin);
+  EndWalk(w);
   return fd;
 }
 
 // The descriptor, or the negated errno of the failure.
 int OpenPrintable(const char* name, const char** reason) {
-  char folder[PATH_MAX];
+  char folder[kFileNameSize];
   const char* base = SplitName(name, folder);
   if (folder[0] == '\0') return -ENAMETOOLONG;
   int dir = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -187,6 +297,24 @@ int OpenPrintable(const char* name, const char** reason) {
   return fd;
 }
 
+// The rest of the forecast, from where the walk ended; returns the errno of
+// the failure the open would meet, or 0.
+int ForecastWalked(const Walk& w, PrinterForecast& f) {
+  if (w.missing) {
+    // No entry: the open creates a file, asking for write access to the
+    // folder in the effective user's name.
+    if (faccessat(w.dir, ".", W_OK, AT_EACCESS) != 0) return errno;
+    f.outcome = PrinterOutcome::kCreated;
+    return 0;
+  }
+  f.target = KindOf(w.entry.st_mode);
+  f.target_size = static_cast<uint64_t>(w.entry.st_size);
+  if (!PrintableKind(w.entry.st_mode)) return WrongKindError(w.entry.st_mode);
+  if (faccessat(w.dir, w.base, W_OK, AT_EACCESS) != 0) return errno;
+  f.outcome = S_ISFIFO(w.entry.st_mode) ? PrinterOutcome::kIfReaderWaits : PrinterOutcome::kOpened;
+  return 0;
+}
+
 }  // namespace
 
 int OpenPrinterDevice(const char* name, int& fd, const char** reason) {
@@ -195,52 +323,55 @@ int OpenPrinterDevice(const char* name, int& fd, const char** reason) {
   return result >= 0 ? 0 : -result;
 }
 
+bool PrinterHandOverOffered() {
+  return true;
+}
+
+int CheckPrinterDescriptor(int fd, const char** reason) {
+  // A terminal or a device would not be what the program that handed it
+  // over meant to collect the printout with.
+  const int flags = fcntl(fd, F_GETFL);
+  struct stat st;
+  int error = 0;
+  const char* why = nullptr;
+  if (flags < 0 || fstat(fd, &st) != 0) {
+    error = errno;
+    if (error == EBADF) why = kNotOpen;
+  } else if (!S_ISFIFO(st.st_mode) && !S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    why = kNotFileOrPipe;
+  } else if ((flags & O_ACCMODE) == O_RDONLY) {
+    error = EBADF;
+    why = kNotForWriting;
+  }
+  if (reason != nullptr && why != nullptr) *reason = why;
+  return error;
+}
+
 PrinterForecast ForecastPrinter(const char* name) {
   PrinterForecast f;
-  char folder_name[PATH_MAX];
-  SplitName(name, folder_name);
+  char folder_name[kFileNameSize];
+  const char* base = SplitName(name, folder_name);
   if (folder_name[0] == '\0') {
     f.error = ENAMETOOLONG;
     return f;
   }
-  struct stat folder, entry, target;
-  if (stat(folder_name, &folder) != 0 ||
-      fstatat(AT_FDCWD, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-    f.error = errno;
-    if (f.error != ENOENT) return f;
-    // No entry: the open creates a file, asking for write access to the
-    // folder in the effective user's name.
-    if (faccessat(AT_FDCWD, folder_name, W_OK, AT_EACCESS) != 0) {
-      f.error = errno;
-      return f;
-    }
-    f.error = 0;
-    f.outcome = PrinterOutcome::kCreated;
-    return f;
+  struct stat entry;
+  if (fstatat(AT_FDCWD, name, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    f.entry = KindOf(entry.st_mode);
+    if (S_ISLNK(entry.st_mode)) ReadLink(name, f.link);
   }
-  f.entry = KindOf(entry.st_mode);
-  if (S_ISLNK(entry.st_mode)) ReadLink(name, f.link);
-  f.distrust = Judge(entry, folder);
-  if (f.distrust != Distrust::kNone) {
-    f.error = EACCES;
-    return f;
-  }
-  if (stat(name, &target) != 0) {
-    // A link to nothing: the open fails, its target is never created.
+  int dir = open(folder_name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
     f.error = errno;
     return f;
   }
-  f.target = KindOf(target.st_mode);
-  f.target_size = static_cast<uint64_t>(target.st_size);
-  if (!PrintableKind(target.st_mode)) {
-    f.error = WrongKindError(target.st_mode);
-    return f;
-  }
-  if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) {
-    f.error = errno;
-    return f;
-  }
-  f.outcome = S_ISFIFO(target.st_mode) ? PrinterOutcome::kIfReaderWaits : PrinterOutcome::kOpened;
+  Walk w;
+  f.error = WalkLinks(dir, base, w, nullptr);
+  close(dir);
+  f.distrust = w.distrust;
+  if (f.error == 0) f.error = ForecastWalked(w, f);
+  EndWalk(w);
   return f;
 }
 

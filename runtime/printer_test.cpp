@@ -52,6 +52,13 @@ bool ForeignLink(const TempDir& dir, const fs::path& target, mode_t folder_mode)
          chmod(dir.path.c_str(), folder_mode) == 0;
 }
 
+// LPT1 as the operator's own link to printer.out, and that a link of
+// someone else's to /dev/null, in a folder of `mode`.
+bool LinkBehindOurLink(const TempDir& dir, mode_t folder_mode) {
+  return lpt1_kinds::LinkTo(dir.path, "printer.out") && symlink("/dev/null", "printer.out") == 0 &&
+         lpt1_kinds::GiveAway(dir / "printer.out") && chmod(dir.path.c_str(), folder_mode) == 0;
+}
+
 // LPT1 owned by `owner` and the folder by `folder_owner`, in a folder of
 // `folder_mode`. Giving files away takes root.
 bool Owned(const TempDir& dir, uid_t owner, uid_t folder_owner, mode_t folder_mode) {
@@ -152,6 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
         ForecastCase{"someone_elses_link_in_a_folder_only_we_write",
                      [](const TempDir& d) { return ForeignLink(d, "/dev/null", 0755); },
                      PrinterOutcome::kOpened},
+        // The rules hold for every link on the way, not for the name alone.
+        ForecastCase{"someone_elses_link_behind_our_link_in_a_folder_anyone_may_write",
+                     [](const TempDir& d) { return LinkBehindOurLink(d, 0777); },
+                     PrinterOutcome::kRefused},
+        ForecastCase{"someone_elses_link_behind_our_link_in_a_folder_only_we_write",
+                     [](const TempDir& d) { return LinkBehindOurLink(d, 0755); },
+                     PrinterOutcome::kOpened},
         ForecastCase{"someone_elses_file_in_a_sticky_shared_folder",
                      [](const TempDir& d) {
                        test_support::WriteFile("LPT1", "");
@@ -176,12 +190,21 @@ INSTANTIATE_TEST_SUITE_P(
                      PrinterOutcome::kOpened}),
     test_support::CaseName());
 
-// Someone who may write to the folder swaps LPT1, in a tight loop, between
-// the operator's own link to a plain file and a link of their own into a
-// folder only the operator may enter. However the opens and the swaps fall,
-// nothing the program opens may be the protected file: the decision about a
-// link and the open of its target must concern the same link.
-TEST(PrinterRace, ASwappedNameNeverLeadsTheOpenWhereTheDecisionDidNotLook) {
+// Someone who may write to the folder swaps a name on the way to the
+// printer, in a tight loop, between the operator's own link to a plain file
+// and a link of their own into a folder only the operator may enter: LPT1
+// itself, or the operator's link that LPT1 leads to. However the opens and
+// the swaps fall, nothing the program opens may be the protected file: the
+// decision about a link and the open of its target must concern the same
+// link.
+struct RaceCase {
+  const char* name;
+  const char* swapped;  // the name that is swapped with the planted link
+};
+
+class PrinterRaceTest : public testing::TestWithParam<RaceCase> {};
+
+TEST_P(PrinterRaceTest, ASwappedNameNeverLeadsTheOpenWhereTheDecisionDidNotLook) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user takes root";
   TempDir dir;
   const fs::path shared = dir.path / "shared";
@@ -192,7 +215,9 @@ TEST(PrinterRace, ASwappedNameNeverLeadsTheOpenWhereTheDecisionDidNotLook) {
   ASSERT_EQ(chmod(secret.c_str(), 0700), 0);
   test_support::WriteFile(secret / "file", "");
   test_support::WriteFile(shared / "printout", "");
-  fs::create_symlink("printout", shared / "LPT1");
+  const std::string swapped = GetParam().swapped;
+  if (swapped != kPrinterName) fs::create_symlink(swapped, shared / kPrinterName);
+  fs::create_symlink("printout", shared / swapped);
   fs::create_symlink(secret / "file", shared / "planted");
   ASSERT_EQ(lchown((shared / "planted").c_str(), 4242, 4242), 0);
 
@@ -204,7 +229,7 @@ TEST(PrinterRace, ASwappedNameNeverLeadsTheOpenWhereTheDecisionDidNotLook) {
   if (swapper == 0) {
     // Ends by itself should the test be gone.
     for (long i = 0; i < 50'000'000 && getppid() != 1; ++i) {
-      renameat2(AT_FDCWD, kPrinterName, AT_FDCWD, "planted", RENAME_EXCHANGE);
+      renameat2(AT_FDCWD, swapped.c_str(), AT_FDCWD, "planted", RENAME_EXCHANGE);
     }
     _exit(0);
   }
@@ -229,6 +254,11 @@ TEST(PrinterRace, ASwappedNameNeverLeadsTheOpenWhereTheDecisionDidNotLook) {
   EXPECT_GT(refused, 0);
   EXPECT_EQ(fs::file_size(shared / "printout"), static_cast<uintmax_t>(opened));
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, PrinterRaceTest,
+                         testing::Values(RaceCase{"the_name_itself", kPrinterName},
+                                         RaceCase{"a_link_behind_it", "hop"}),
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace runtime

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "runtime/system_internal.h"
 #include "runtime/win32_internal.h"
 
 namespace runtime {
@@ -45,6 +46,16 @@ int OpenPrinterDevice(const char* name, int& fd, const char** reason) {
   }
   fd = DescriptorForHandle(handle, _O_WRONLY);
   return fd < 0 ? EMFILE : 0;
+}
+
+// LPT1 is the system's device here, and no wrapper stands between the
+// program and a print queue: nothing is handed over.
+bool PrinterHandOverOffered() {
+  return false;
+}
+
+int CheckPrinterDescriptor(int, const char**) {
+  return EBADF;
 }
 
 PrinterForecast ForecastPrinter(const char* name) {

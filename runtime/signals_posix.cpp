@@ -71,12 +71,15 @@ void OnFatalSignal(int sig) {
   raise(sig);
 }
 
-// Suspended by a stop signal: give the terminal back, then stop for real.
+// Suspended by a stop signal: give the terminal back, then stop for real,
+// and with the program its whole job (a wrapper or a shell script that
+// started it), as the suspend key does: a stop sent to the program alone
+// would leave its parent waiting and the shell without its terminal.
 void OnStop(int) {
   int saved_errno = errno;
   SuspendRawMode();
   signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);
+  kill(0, SIGTSTP);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);

@@ -11,4 +11,8 @@ namespace runtime {
 // counts its address from.
 uintptr_t ProgramStart();
 
+// Whether the printer can be handed over as an open descriptor here
+// (printer_posix.cpp, printer_win32.cpp).
+bool PrinterHandOverOffered();
+
 }  // namespace runtime

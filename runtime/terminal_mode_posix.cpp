@@ -44,6 +44,39 @@ void EnterRawMode() {
 
 }  // namespace
 
+bool InForeground() {
+  return tcgetpgrp(g_tty) == getpgrp();
+}
+
+// As full-screen programs do: the job stops itself the way a read from the
+// terminal would stop it (SIGTTIN, its default action for the moment), and
+// looks again once continued. A job that no shell watches over is never
+// stopped (the system discards the signal); it then goes on as it is.
+void WaitForForeground() {
+  sigset_t cont, ttin, old_mask;
+  sigemptyset(&cont);
+  sigaddset(&cont, SIGCONT);
+  sigemptyset(&ttin);
+  sigaddset(&ttin, SIGTTIN);
+  sigprocmask(SIG_BLOCK, &cont, &old_mask);
+  sigprocmask(SIG_UNBLOCK, &ttin, nullptr);
+  struct sigaction stop {
+  }, old_action;
+  stop.sa_handler = SIG_DFL;
+  sigaction(SIGTTIN, &stop, &old_action);
+  while (!InForeground()) {
+    kill(0, SIGTTIN);  // the stop happens here
+    // A continue is held back, and so shows whether there was a stop.
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGCONT) != 1) break;
+    int sig;
+    sigwait(&cont, &sig);
+  }
+  sigaction(SIGTTIN, &old_action, nullptr);
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+}
+
 bool SaveTerminalSettings() {
   return tcgetattr(g_tty, &g_saved) == 0;
 }

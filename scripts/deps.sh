@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs to build, test and package.
+# Installs the Debian packages the project needs.
+#   scripts/deps.sh         everything: building, every test, fuzzing, the
+#                           Debian package and the Windows build with its
+#                           tests under wine (scripts/test.sh)
+#   scripts/deps.sh --run   only what building and running titlelist and zkt
+#                           need (scripts/run-example.sh)
 # As root it installs those missing (one apt-get update first); otherwise it
 # prints the apt-get command and fails.
 set -euo pipefail
 
-PACKAGES=(
-  # building and testing
-  git
+# Building and running the two programs: zkt renders PDFs with cairo and
+# FreeType, in the DejaVu font.
+RUN_PACKAGES=(
   cmake
   ninja-build
   g++
   pkg-config
-  libgtest-dev
-  libbenchmark-dev
   libcairo2-dev
   libfreetype-dev
   fonts-dejavu-core
+)
+
+# The rest of the work on the project.
+ALL_PACKAGES=(
+  git
+  # the tests and the benchmarks
+  libgtest-dev
+  libbenchmark-dev
   # localedef, for the test of a terminal that is not UTF-8
   locales
   # the spooler test: a private scheduler, and lp, lpadmin and lpstat
@@ -37,6 +48,16 @@ PACKAGES=(
   wine
   wine64
 )
+
+PACKAGES=("${RUN_PACKAGES[@]}")
+case ${1:-} in
+  '') PACKAGES+=("${ALL_PACKAGES[@]}") ;;
+  --run) ;;
+  *)
+    echo "deps.sh: unknown argument: $1 (only --run)" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${PACKAGES[@]}"; do

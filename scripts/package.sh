@@ -22,6 +22,30 @@ rm -f build/package/titlelist_*.deb
 lintian --fail-on error,warning build/package/titlelist_*.deb
 echo "package.sh: lintian accepts $(ls build/package/titlelist_*.deb)"
 
+# The removal that zkt/README.md gives for "cmake --install", its own lines,
+# tried on the package build installed under a prefix laid out as a fresh
+# /usr/local: afterwards the prefix must be as it was.
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+mkdir -p "$prefix/usr/local/bin" "$prefix/usr/local/share/man"
+before=$(cd "$prefix" && find . | LC_ALL=C sort)
+cmake --install build/package --prefix "$prefix/usr/local" >/dev/null
+removal=$(sed -n '/^cmake --install build\/release/,/^```/p' zkt/README.md | grep '# as root' |
+  grep -v '^cmake --install' |
+  sed -e 's/ *#.*//' -e 's|build/release|build/package|g' -e "s|/usr/local|$prefix/usr/local|g")
+[ "$(wc -l <<<"$removal")" -eq 3 ] || {
+  echo "package.sh: zkt/README.md no longer has the three removal commands" >&2
+  exit 1
+}
+eval "$removal"
+after=$(cd "$prefix" && find . | LC_ALL=C sort)
+if [ "$before" != "$after" ]; then
+  echo "package.sh: the removal in zkt/README.md leaves behind:" >&2
+  diff <(echo "$before") <(echo "$after") >&2 || true
+  exit 1
+fi
+echo "package.sh: the removal in zkt/README.md takes away all that cmake --install put there"
+
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)"
 zip=build/windows/titlelist-windows-x86_64.zip

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh
+scripts/deps.sh --run
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target titlelist zkt
 cd examples

@@ -63,7 +63,26 @@ run_tests() {
   '
   local status=${PIPESTATUS[0]}
   set -e
+  report_skipped "build/$test_preset/Testing/Temporary/LastTest.log"
   return "$status"
+}
+
+# Names each test that was skipped, with the reason it gave, from the whole
+# output of the last run: a summary of "100% passed" alone would hide them.
+report_skipped() {
+  [ -f "$1" ] || return 0
+  awk '
+    /: Skipped$/ { want_reason = 1; reason = ""; next }
+    want_reason && /^\[  SKIPPED \] / {
+      name = $0
+      sub(/^\[  SKIPPED \] /, "", name)
+      sub(/ \([0-9]+ ms\)$/, "", name)
+      printf "test.sh: skipped %s: %s\n", name, (reason == "" ? "no reason given" : reason)
+      want_reason = 0
+      next
+    }
+    want_reason { reason = (reason == "" ? $0 : reason " " $0) }
+  ' "$1"
 }
 
 scripts/deps.sh

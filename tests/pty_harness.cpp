@@ -171,6 +171,13 @@ void Start(PtyRun& run, const std::string& binary, const Options& options) {
     if (options.close_standard) {
       for (int fd = 0; fd <= 2; ++fd) close(fd);
     }
+    for (auto [number, ours] : options.handed) {
+      if (number == ours) {
+        fcntl(ours, F_SETFD, 0);
+      } else {
+        dup2(ours, number);
+      }
+    }
     if (chdir(options.cwd.c_str()) != 0) _exit(126);
     for (std::string& entry : env) putenv(entry.data());
     for (const Limit& limit : options.limits) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pty_harness {
@@ -44,10 +45,12 @@ struct Options {
   int stderr_fd = -1;               // standard error elsewhere than PtyRun::err
   bool stderr_on_terminal = false;  // standard error onto the terminal instead
   bool close_standard = false;      // start with descriptors 0, 1 and 2 closed
-  std::vector<Limit> limits;        // resource limits to start under
-  std::vector<int> blocked;         // signals blocked in the inherited mask
-  std::optional<User> user;         // run as this user and group, with no others (root only)
-  bool inject_faults = false;       // preload the fault library (fault_inject.h)
+  // More descriptors to hand over: {its number in the program, ours}.
+  std::vector<std::pair<int, int>> handed;
+  std::vector<Limit> limits;   // resource limits to start under
+  std::vector<int> blocked;    // signals blocked in the inherited mask
+  std::optional<User> user;    // run as this user and group, with no others (root only)
+  bool inject_faults = false;  // preload the fault library (fault_inject.h)
   // False: no terminal at all. Standard input is a pipe that gives `input`
   // and then ends; standard output a pipe collected in PtyRun::out.
   bool terminal = true;

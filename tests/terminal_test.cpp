@@ -285,15 +285,27 @@ struct ShellSession {
     Start(run, "/bin/bash", options);
   }
   bool AtShellPrompt() { return WaitForScreen(run, "$ "); }
-  // Starts the program and waits for its start screen.
-  bool StartProgram() {
+  // Types the command line `line`, which says "pid=N." with N the process
+  // that becomes (or is) the program, and keeps N.
+  bool Run(const std::string& line) {
     if (!AtShellPrompt()) return false;
-    Type(run, "bash -c 'echo pid=$$.; exec " + TitlelistPath() + "'\r");
-    if (!WaitForScreen(run, StartScreenBytes())) return false;
+    run.screen.clear();
+    Type(run, line + "\r");
+    if (!WaitForScreen(run, ".")) return false;
     std::smatch pid;
-    if (!std::regex_search(run.screen, pid, std::regex("pid=([0-9]+)\\."))) return false;
+    if (!test_support::Eventually([&] {
+          Settle(run, 10ms);
+          return std::regex_search(run.screen, pid, std::regex("pid=([0-9]+)\\."));
+        })) {
+      return false;
+    }
     program = std::stoi(pid[1]);
     return true;
+  }
+  // Starts the program and waits for its start screen.
+  bool StartProgram() {
+    return Run("bash -c 'echo pid=$$.; exec " + TitlelistPath() + "'") &&
+           WaitForScreen(run, StartScreenBytes());
   }
   // The program's exit status, as the shell tells it: that of the last
   // foreground command, or that of the job in the background.
@@ -398,6 +410,83 @@ TEST(Suspend, ProgramContinuedInTheBackgroundEndsOnABreakRequest) {
       << "state " << ProcessState(s.program);
   EXPECT_EQ(s.StatusTold(true), "255");
   EXPECT_TRUE(SameSettings(Settings(s.run), s.run.initial));
+}
+
+// Started in the background, the program leaves the terminal alone until
+// the shell brings it into the foreground; there it takes the terminal in
+// raw mode as if started there, and Esc ends it without an echo.
+// Nothing is typed meanwhile (a key would make a program that reads the
+// terminal in the background stop there): the shell itself waits until the
+// program sleeps or has stopped, and then brings it into the foreground.
+TEST(Suspend, StartedInTheBackgroundTakesTheTerminalOnceInTheForeground) {
+  ShellSession s;
+  ASSERT_TRUE(s.Run("bash -c 'echo pid=$$.; exec " + TitlelistPath() +
+                    "' & n=0; until grep -qs '^State:.[ST]' /proc/$!/status || [ $n -ge 5000 ]; "
+                    "do n=$((n+1)); done; fg"))
+      << s.run.screen;
+  ASSERT_TRUE(WaitForScreen(s.run, StartScreenBytes())) << s.run.screen;
+  EXPECT_TRUE(SettingsBecome(s.run, [&](const termios& t) {
+    return !SameSettings(t, s.run.initial);
+  })) << "raw mode never came";
+  Type(s.run, "\x1b");
+  ASSERT_TRUE(s.AtShellPrompt());
+  EXPECT_EQ(s.StatusTold(), "0");
+  EXPECT_TRUE(SameSettings(Settings(s.run), s.run.initial));
+}
+
+// Continued in the background, the program does not take the keys typed to
+// the shell; brought back with fg, it shows its screen at once, without
+// waiting for a key first.
+TEST(Suspend, ContinuedInTheBackgroundThenFgShowsTheScreenAtOnce) {
+  ShellSession s;
+  ASSERT_TRUE(s.StartProgram()) << s.run.screen;
+  termios raw = Settings(s.run);
+  Type(s.run, "\x1a");
+  ASSERT_TRUE(StateBecomes(s.program, [](char c) { return c == 'T'; })) << "it never stopped";
+  ASSERT_TRUE(s.AtShellPrompt());
+  s.run.screen.clear();
+  Type(s.run, "bg\r");
+  ASSERT_TRUE(s.AtShellPrompt());
+  s.run.screen.clear();
+  Type(s.run, "fg\r");
+  ASSERT_TRUE(WaitForScreen(s.run, StartScreenBytes())) << s.run.screen;
+  EXPECT_TRUE(SettingsBecome(s.run, [&](const termios& t) { return SameSettings(t, raw); }));
+  Type(s.run, "\x1b");
+  ASSERT_TRUE(s.AtShellPrompt());
+  EXPECT_EQ(s.StatusTold(), "0");
+}
+
+// The child of `parent`, or -1.
+pid_t ChildOf(pid_t parent) {
+  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                         "/children");
+  pid_t child = -1;
+  children >> child;
+  return child;
+}
+
+// A stop sent to the program alone, while a script that started it waits
+// for it, stops the whole job: the shell gets its terminal back, and fg
+// brings back both, the program's screen shown again.
+TEST(Suspend, AStopSentToTheProgramAloneStopsItsWholeJob) {
+  ShellSession s;
+  ASSERT_TRUE(s.Run("sh -c 'echo pid=$$.; " + TitlelistPath() + "; echo after=$?.'"))
+      << s.run.screen;
+  ASSERT_TRUE(WaitForScreen(s.run, StartScreenBytes()));
+  const pid_t script = s.program;
+  pid_t program = -1;
+  ASSERT_TRUE(Eventually([&] { return (program = ChildOf(script)) > 0; }));
+  s.run.screen.clear();
+  kill(program, SIGTSTP);
+  ASSERT_TRUE(s.AtShellPrompt()) << "the shell never got its terminal back";
+  EXPECT_EQ(ProcessState(script), 'T');
+  EXPECT_TRUE(SameSettings(Settings(s.run), s.run.initial));
+  s.run.screen.clear();
+  Type(s.run, "fg\r");
+  ASSERT_TRUE(WaitForScreen(s.run, StartScreenBytes())) << s.run.screen;
+  Type(s.run, "\x1b");
+  EXPECT_TRUE(WaitForScreen(s.run, "after=0.")) << s.run.screen;
+  s.program = program;  // for the destructor
 }
 
 TEST(Suspend, AStopThatNeverComesLeavesTheProgramInRawMode) {
@@ -579,9 +668,12 @@ TEST(Start, HelpAndVersionAnswerAndEnd) {
     EXPECT_EQ(s.run.screen.find("\x1b[2J"), std::string::npos) << arg;
     EXPECT_FALSE(std::filesystem::exists(s.dir / "LPT1")) << arg;
     if (std::string(arg) != "--version") {
-      // Where to turn next.
-      EXPECT_NE(s.run.screen.find("zkt check"), std::string::npos) << arg;
-      EXPECT_NE(s.run.screen.find("man titlelist"), std::string::npos) << arg;
+      // Where to turn next, and the two ways to print on an ordinary
+      // printer.
+      for (const char* told :
+           {"zkt check", "man titlelist", "titlelist-lp", "zkt pdf", "--printer-fd N"}) {
+        EXPECT_NE(s.run.screen.find(told), std::string::npos) << arg << ": " << told;
+      }
     }
   }
 }

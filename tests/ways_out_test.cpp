@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                kNoChange,
                {std::string(fault_inject::kPrinterWrite) + "=3"},
                "LPT1 could not be written (Input/output error)",
-               "2 lines were handed to the printer before it"}),
+               "2 lines were written before the printer stopped taking the printout"}),
     test_support::CaseName());
 
 // The operator who finds the screen blank is told why while the program
