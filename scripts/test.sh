@@ -103,7 +103,7 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)"
 cmake --preset dev >/dev/null
 if [ "$preset" = windows ]; then
-  cmake --build --preset dev -j "$(nproc)" --target wine_console_test
+  cmake --build --preset dev -j "$(nproc)" --target wine_console_test zkt_wine_test
 else
   cmake --build --preset dev -j "$(nproc)"
 fi

@@ -23,7 +23,8 @@ constexpr char kUsage[] = R"(Usage: zkt COMMAND [OPTIONS] [ARGUMENTS]
 The companion tool of titlelist, for its reference files and its printout.
 
 Commands:
-  dump FILE           show the records of a reference file (--csv for CSV)
+  dump FILE           show the records of a reference file (--csv or
+                      --spreadsheet for CSV)
   make OUT            build a reference file from CSV on the standard input
   check [DIR]         tell what titlelist would do in a folder, and why a
                       title would not be printed
@@ -36,7 +37,7 @@ printed from the files' records, or LPT1 cannot be opened; for list: when
 titlelist would print nothing), 2 on a bad command line.
 
 Options:
-  -h, --help      show this help
+  -h, --help      show this help (/? too, on Windows)
   --version       show the version
 )";
 

@@ -148,17 +148,16 @@ TEST_F(WorldNameTest, IsEnteredReadWrittenAndNamedAsItIs) {
   EXPECT_TRUE(check.out.starts_with("Folder " + windows_folder_ + "\n\nKENNUNG.ZKT  10430 bytes"))
       << check.out.substr(0, 300);
 
-  ZktRun dump =
-      RunZkt({"dump", "--table", "NAME", std::string(kWorldName) + "\\NAME.ZKT"}, {}, dir_.path);
-  EXPECT_EQ(dump.status, 0) << dump.err;
-  EXPECT_TRUE(dump.out.starts_with(kNameHeading)) << dump.out.substr(0, 300);
-
-  ZktRun make = RunZkt({"make", "--table", "BRS", std::string(kWorldName) + "\\Zürich.zkt"},
-                       "1,Zürich\n", dir_.path);
+  const std::string file = std::string(kWorldName) + "\\Zürich.zkt";
+  ZktRun make = RunZkt({"make", "--table", "BRS", file}, "1,Zürich\n", dir_.path);
   EXPECT_EQ(make.status, 0) << make.err;
-  EXPECT_TRUE(make.out.starts_with(std::string(kWorldName) + "\\Zürich.zkt: 1 records"))
-      << make.out;
+  EXPECT_TRUE(make.out.starts_with(file + ": 1 records")) << make.out;
   EXPECT_TRUE(fs::is_regular_file(folder_ / Utf8Path("Zürich.zkt")));
+
+  ZktRun dump = RunZkt({"dump", "--table", "BRS", file}, {}, dir_.path);
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  EXPECT_TRUE(dump.out.starts_with("Zürich.zkt: table BRS, texts of up to 40 characters"))
+      << dump.out.substr(0, 300);
 }
 
 // On the console the name is shown as the characters it has, whatever the
