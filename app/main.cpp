@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   // answered, and a program that prints through a print queue may hand the
   // printer over already open. Anything else is passed over, as it always
   // was. A text that could not be written ends with 1, as other tools do.
+  runtime::TakeArguments(argc, argv);
   for (int i = 1; i < argc; ++i) {
     bool answered;
     if (runtime::IsHelpOption(argv[i])) {
