@@ -32,8 +32,11 @@ ALL_PACKAGES=(
   # the spooler test: a private scheduler, and lp, lpadmin and lpstat
   cups-daemon
   cups-client
-  # the spooler test only: pdftotext reads back the text of a PDF job
+  # pdftotext reads back the text of a PDF (the spooler test, zkt's tests)
   poppler-utils
+  # zkt's tests: Ghostscript turns the PDF into level-2 PostScript, as a
+  # print queue's filter does, and back
+  ghostscript
   # fuzzing and the format check
   clang
   libclang-rt-dev

@@ -36,6 +36,11 @@ the data or files cannot be used (for check: when not every title would be
 printed from the files' records, or LPT1 cannot be opened; for list: when
 titlelist would print nothing), 2 on a bad command line.
 
+A control character in a name, an argument or a line that zkt quotes in a
+message or shows for a person appears as \x and its code in two hex digits
+(ESC as \x1b), so that none reaches the terminal; record texts show as
+their PC glyphs. Data (CSV, reference files, the PDF) is left as it is.
+
 Options:
   -h, --help      show this help (/? too, on Windows)
   --version       show the version
@@ -53,7 +58,8 @@ constexpr Command kCommands[] = {{"dump", zkt::RunDump},
                                  {"pdf", zkt::RunPdf}};
 
 int UsageFailure(zkt::Output& out, const std::string& where, const std::string& message) {
-  zkt::TellBytes(out, where + ": " + message + "\nTry '" + where + " --help'.\n");
+  zkt::TellBytes(out, where + ": " + message + "\n");
+  zkt::TellBytes(out, "Try '" + where + " --help'.\n");
   return zkt::kExitUsage;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/text_output.h"
+#include "zkt/visible_text.h"
 
 namespace zkt {
 namespace {
@@ -38,10 +39,32 @@ void Converted(runtime::CharsetConverter* to_charset, std::string_view text, Wri
   }
 }
 
+// Hands `text` to `write` piece by piece with its control characters shown
+// (zkt/visible_text.h), line feeds kept where `keep_line_feeds` is set.
+template <typename Write>
+void Visible(std::string_view text, bool keep_line_feeds, Write write) {
+  while (!text.empty()) {
+    char shown[1024];
+    write(std::string_view(shown, ShowControls(text, shown, sizeof shown, keep_line_feeds)));
+  }
+}
+
+// A message is one line: a line feed in what it quotes is shown, its own
+// last one is kept.
+template <typename Write>
+void OneLine(std::string_view text, Write write) {
+  const bool ended = text.ends_with('\n');
+  if (ended) text.remove_suffix(1);
+  Visible(text, false, write);
+  if (ended) write("\n");
+}
+
 }  // namespace
 
 void Say(Output& out, std::string_view text) {
-  Converted(out.to_charset, text, [&](std::string_view piece) { Put(out, piece); });
+  Visible(text, true, [&](std::string_view shown) {
+    Converted(out.to_charset, shown, [&](std::string_view piece) { Put(out, piece); });
+  });
 }
 
 void SayBytes(Output& out, std::string_view bytes) {
@@ -50,14 +73,18 @@ void SayBytes(Output& out, std::string_view bytes) {
 
 void Tell(Output& out, std::string_view text) {
   Flush(out);
-  Converted(out.error_charset, text, [](std::string_view piece) {
-    runtime::WriteAll(kStandardError, piece.data(), piece.size());
+  OneLine(text, [&](std::string_view shown) {
+    Converted(out.error_charset, shown, [](std::string_view piece) {
+      runtime::WriteAll(kStandardError, piece.data(), piece.size());
+    });
   });
 }
 
 void TellBytes(Output& out, std::string_view bytes) {
   Flush(out);
-  runtime::WriteAll(kStandardError, bytes.data(), bytes.size());
+  OneLine(bytes, [](std::string_view shown) {
+    runtime::WriteAll(kStandardError, shown.data(), shown.size());
+  });
 }
 
 int Flush(Output& out) {

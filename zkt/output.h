@@ -25,18 +25,21 @@ struct Output {
 };
 
 // Writes `text` (UTF-8) for a person on the standard output, in the
-// terminal's character set.
+// terminal's character set, its control characters but the line feed shown
+// as \xHH (zkt/visible_text.h).
 void Say(Output& out, std::string_view text);
 // Writes `bytes` on the standard output as they are: data for programs.
 void SayBytes(Output& out, std::string_view bytes);
 
 // A message on the standard error, after what the standard output still
 // holds, so that the two come in the order they were written. Neither takes
-// memory. A message that cannot be written has nowhere else to go.
+// memory. A message that cannot be written has nowhere else to go. It is
+// one line: every control character in it is shown as \xHH, a line feed
+// too, but for the one that ends it.
 //
 // `text` (UTF-8) in the terminal's character set.
 void Tell(Output& out, std::string_view text);
-// `bytes` as they are: a name as it was given, or a text of the system's.
+// `bytes` unconverted: a name as it was given, or a text of the system's.
 void TellBytes(Output& out, std::string_view bytes);
 
 // Hands over what the standard output still holds. Returns `out.error`.

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "runtime/cp437.h"
 #include "runtime/folder.h"
@@ -107,6 +108,36 @@ CairoPtr<cairo_font_face_t> LoadFont(FreetypePtr& freetype, FT_Face& ft_face) {
   return face;
 }
 
+// cairo makes every page a transparency group (a /Group entry in the page
+// object), whatever is drawn on it; nothing here is transparent, the glyphs
+// are opaque black. A print queue that fits a page to its paper places it
+// as a form, which takes the group along, and its conversion to level-2
+// PostScript, which has no transparency, then paints every such page as a
+// bitmap: no text, megabytes a page. The entry is overwritten with spaces,
+// so that every object stays at the offset the cross-reference table gives.
+// Page objects are plain dictionaries in a PDF 1.4 of cairo's; the streams
+// are compressed.
+void DropPageGroups(std::string& pdf) {
+  constexpr std::string_view kGroup = "/Group <<";
+  // Whether the object around `at` is a page's: its dictionary, up to `at`,
+  // says /Type /Page, and no stream has begun.
+  auto in_page_object = [&](size_t at) {
+    const size_t object = pdf.rfind(" 0 obj", at);
+    if (object == std::string::npos) return false;
+    const std::string_view head = std::string_view(pdf).substr(object, at - object);
+    const size_t type = head.find("/Type /Page");
+    return type != std::string_view::npos && head.substr(type + 11, 1) != "s" &&
+           head.find("stream") == std::string_view::npos;
+  };
+  for (size_t at = pdf.find(kGroup); at != std::string::npos; at = pdf.find(kGroup, at + 1)) {
+    const size_t end = pdf.find(">>", at);
+    if (end == std::string::npos || !in_page_object(at)) continue;
+    for (size_t i = at; i < end + 2; ++i) {
+      if (pdf[i] != '\n') pdf[i] = ' ';
+    }
+  }
+}
+
 std::string Render(const std::vector<PrintedPage>& pages, FreetypePtr& freetype) {
   std::string pdf;
   CairoPtr<cairo_surface_t> surface(
@@ -172,6 +203,7 @@ std::string Render(const std::vector<PrintedPage>& pages, FreetypePtr& freetype)
     throw DataError(std::string("cannot make the PDF: ") +
                     cairo_status_to_string(cairo_surface_status(surface.get())));
   }
+  DropPageGroups(pdf);
   return pdf;
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,13 +65,14 @@ std::string Csv(int count) {
 // The longest printout titlelist can write: 1360 lines of SI, a number and
 // four texts of 255 bytes.
 std::string LongestPrintout() {
-  std::string line =
-      "\x0F"
-      "1360";
-  for (int text = 0; text < 4; ++text) line += " = " + std::string(255, 'X');
-  line += "\r\n";
   std::string printout;
-  for (int n = 0; n < 1360; ++n) printout += line;
+  for (int n = 1; n <= 1360; ++n) {
+    char number[8];
+    std::snprintf(number, sizeof number, "\x0F%4d", n);
+    printout += number;
+    for (int text = 0; text < 4; ++text) printout += " = " + std::string(255, 'X');
+    printout += "\r\n";
+  }
   return printout;
 }
 
@@ -142,7 +144,7 @@ TEST_P(FaultTest, EndsWithOneLineAndStatus1AndLeavesOnlyWhatWasThere) {
 }
 
 // The faults that a POSIX system's own means cause: memory and file-size
-// limits, named pipes, links and device nodes.
+// limits, named pipes, links and device nodes; and what needs zkt pdf.
 const std::vector<FaultCase> kPosixFaults = {
 
     // Out of memory: each input below once ended in an abort.
@@ -325,7 +327,18 @@ const std::vector<FaultCase> kPosixFaults = {
               {},
               1,
               "zkt pdf: cannot write list.pdf: it is a named pipe",
-              {"LPT1", "list.pdf|"}}};
+              {"LPT1", "list.pdf|"}},
+    // zkt.exe has no pdf.
+    FaultCase{"pdf_into_a_full_output",
+              CopyExamplePrintout,
+              {"pdf", "-o", "-"},
+              "",
+              "",
+              "/dev/full",
+              {},
+              1,
+              "zkt pdf: cannot write to the standard output: No space left on device",
+              {"LPT1"}}};
 
 // A full output, which zkt.exe under wine meets too.
 const std::vector<FaultCase> kFullOutputs = {
