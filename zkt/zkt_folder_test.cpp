@@ -546,6 +546,7 @@ TEST_P(PrinterTest, CheckAndListAgreeWithTitlelistAndLeaveLpt1Alone) {
   EntryWatch watch(dir.path);
   ZktRun check = RunZkt({"check", dir.path.string()});
   ZktRun list = RunZkt({"list", dir.path.string()});
+  ZktRun anyway = RunZkt({"list", "--ignore-printer", dir.path.string()});
   // Neither opens nor creates LPT1: opening a named pipe and closing it
   // again would give a spooler reading it an empty job.
   EXPECT_EQ(watch.Touched().count("LPT1"), 0u);
@@ -564,7 +565,11 @@ TEST_P(PrinterTest, CheckAndListAgreeWithTitlelistAndLeaveLpt1Alone) {
     EXPECT_NE(list.err.find("nothing would be printed: the printer LPT1 cannot be opened"),
               std::string::npos)
         << list.err;
+    // What titlelist prints once it can.
+    EXPECT_EQ(anyway.status, 0) << anyway.err;
+    EXPECT_EQ(std::count(anyway.out.begin(), anyway.out.end(), '\n'), kTitles);
   } else {
+    EXPECT_EQ(anyway.out, list.out);
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), kTitles);
     EXPECT_EQ(list.err.find("LPT1 is a named pipe") != std::string::npos,
