@@ -166,4 +166,11 @@ std::vector<std::string> FinishedJobs(const std::string& queue) {
   return jobs;
 }
 
+std::vector<std::string> PrintedJobs(const Spooler& spooler) {
+  std::vector<std::string> jobs;
+  std::istringstream lines(test_support::ReadFile(spooler.dir / "page_log"));
+  for (std::string line; std::getline(lines, line);) jobs.push_back(line);
+  return jobs;
+}
+
 }  // namespace private_spooler

@@ -57,7 +57,12 @@ Command AddPdfQueue(const std::string& queue, const std::filesystem::path& print
 // Waits until `queue` has no job left that is not finished; false on time-out.
 bool WaitUntilIdle(const std::string& queue, std::chrono::milliseconds timeout = 20s);
 
-// The finished jobs of `queue`, one line each, as lpstat lists them.
+// The finished jobs of `queue`, one line each, as lpstat lists them: those
+// printed, and those cancelled.
 std::vector<std::string> FinishedJobs(const std::string& queue);
+
+// The jobs that reached a printer, one line each, as the scheduler's page
+// log has them.
+std::vector<std::string> PrintedJobs(const Spooler& spooler);
 
 }  // namespace private_spooler

@@ -11,9 +11,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -80,6 +83,18 @@ bool Empty(const fs::path& folder) {
   return fs::is_empty(folder);
 }
 
+// The names in `folder`.
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+// The printout of the example data, byte for byte.
+std::string ExpectedPrintout() {
+  return ReadFile(test_support::ExamplesDir() / "expected-printout");
+}
+
 class SpoolerTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -91,6 +106,7 @@ class SpoolerTest : public testing::Test {
     Command added = AddFileQueue(kQueue, printer());
     ASSERT_EQ(added.status, 0) << added.output << Log(spooler_);
     test_support::CopyExamples(folder_.path);
+    examples_ = Names(folder_.path);
     // Only what the test names decides the queue.
     unsetenv("LPDEST");
     unsetenv("PRINTER");
@@ -111,9 +127,16 @@ class SpoolerTest : public testing::Test {
     return options;
   }
 
+  // titlelist-lp makes nothing in the folder it runs in, and leaves nothing.
+  void ExpectFolderUntouched() const {
+    EXPECT_EQ(Names(folder_.path), examples_) << "titlelist-lp made something in the folder";
+    EXPECT_TRUE(Empty(temp_.path)) << "the captured printout is left behind";
+  }
+
   Spooler spooler_;
-  TempDir folder_;  // the reference files and LPT1
-  TempDir temp_;    // titlelist-lp's temporary folder
+  TempDir folder_;  // the reference files
+  std::set<std::string> examples_;
+  TempDir temp_;  // titlelist-lp's temporary folder
   // titlelist-lp runs the titlelist and zkt under test.
   ScopedEnv path_{"PATH", PathWithTitlelist()};
 };
@@ -189,15 +212,25 @@ using test_support::PrintTo;
 
 class PrintingTest : public SpoolerTest, public testing::WithParamInterface<Case> {
  protected:
-  // titlelist-lp -d QUEUE, which makes the pipe, starts lp and titlelist.
+  // titlelist-lp -d QUEUE, which starts titlelist and then lp. It says in
+  // its own words which job it made and how; lp's own line would count no
+  // file for a job read from its standard input.
   void RunTitlelistLp(PtyRun& run) {
-    Start(run, TITLELIST_LP, TitlelistLpOptions(GetParam().flags, GetParam().queue));
+    const std::string queue = GetParam().queue;
+    Start(run, TITLELIST_LP, TitlelistLpOptions(GetParam().flags, queue));
     ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen;
     Type(run, GetParam().key);
     ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(30))) << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen << run.err;
-    EXPECT_FALSE(fs::exists(folder_ / "LPT1")) << "the pipe it made is left behind";
-    EXPECT_TRUE(Empty(temp_.path)) << "the captured printout is left behind";
+    if (GetParam().job == Job::kNone) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      const std::string went = "titlelist-lp: the list went to " + queue + " as job " + queue + "-";
+      const std::string form = GetParam().job == Job::kPdf ? " (PDF)\n" : " (raw)\n";
+      EXPECT_TRUE(run.err.starts_with(went) && run.err.ends_with(form)) << run.err;
+      EXPECT_EQ(run.err.find("request id"), std::string::npos) << run.err;
+    }
+    ExpectFolderUntouched();
   }
 
   // mkfifo LPT1; lp -d QUEUE -o raw < LPT1 &; titlelist
@@ -266,7 +299,7 @@ TEST_P(PrintingTest, TheQueuesPrinterGetsTheList) {
   std::string printed = ReadFile(printer(queue));
   if (GetParam().job == Job::kPrintout) {
     // Not EXPECT_EQ on the bytes: 150 KB of differences help nobody.
-    std::string expected = ReadFile(test_support::ExamplesDir() / "expected-printout");
+    std::string expected = ExpectedPrintout();
     EXPECT_EQ(printed.size(), expected.size());
     EXPECT_TRUE(printed == expected) << "the printer got other bytes than the printout";
   } else {
@@ -375,6 +408,36 @@ PipeEnd FindReader(pid_t session, const fs::path& pipe) {
   return {};
 }
 
+// Holds the list run up in a full pipe, with part of the list printed:
+// stops titlelist-lp, the printout's reader, at titlelist's prompt and
+// presses Enter. titlelist-lp goes on at SIGCONT. Asserts.
+void HoldUpTheRun(PtyRun& run, pid_t& titlelist) {
+  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen;
+  // The pipe titlelist prints into, its descriptor 3, and its reader.
+  fs::path pipe;
+  ASSERT_TRUE(test_support::Eventually([&] {
+    titlelist = FindProcess(run.pid, "titlelist");
+    std::error_code error;
+    pipe = fs::read_symlink("/proc/" + std::to_string(titlelist) + "/fd/3", error);
+    return titlelist > 0 && pipe.string().starts_with("pipe:");
+  })) << "titlelist has no pipe for a printer";
+  PipeEnd reader;
+  ASSERT_TRUE(test_support::Eventually([&] {
+    return (reader = FindReader(run.pid, pipe)).pid > 0;
+  })) << "nothing reads the printout";
+  ASSERT_EQ(reader.pid, run.pid) << "the printout's reader is not titlelist-lp";
+  ASSERT_EQ(kill(reader.pid, SIGSTOP), 0);
+  ASSERT_TRUE(test_support::Eventually([&] { return ProcessState(reader.pid) == 'T'; }));
+  Type(run, "\r");
+  // Another reader's end of the same pipe, only to see how much it holds.
+  std::string end = "/proc/" + std::to_string(reader.pid) + "/fd/" + std::to_string(reader.fd);
+  int queued = open(end.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(queued, 0) << strerror(errno);
+  bool full = list_fixture::WaitUntilPipeFull(queued);
+  close(queued);
+  ASSERT_TRUE(full) << "the list run did not fill the pipe";
+}
+
 struct Break {
   const char* name;
   void (*act)(PtyRun& run, pid_t titlelist);
@@ -385,48 +448,29 @@ struct Break {
 
 class BreakTest : public SpoolerTest, public testing::WithParamInterface<Break> {};
 
-// The pipe's reader is held up, so that the run waits in a full pipe with
-// part of the list printed, and the break comes there. Whatever the reader
-// got, no job is sent.
+// The run waits in a full pipe with part of the list printed, and the
+// break comes there, by the keys or to titlelist alone (a signal to
+// titlelist-lp at each stage is in SignalTest). Whatever titlelist-lp got,
+// no job is sent.
 TEST_P(BreakTest, SendsNoJob) {
   PtyRun run;
   Start(run, TITLELIST_LP, TitlelistLpOptions(GetParam().flags));
-  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen;
-  const fs::path pipe = folder_ / "LPT1";
-  PipeEnd reader;
-  ASSERT_TRUE(test_support::Eventually([&] {
-    return (reader = FindReader(run.pid, pipe)).pid > 0;
-  })) << "nothing reads "
-      << pipe;
-  ASSERT_EQ(kill(reader.pid, SIGSTOP), 0);
-  ASSERT_TRUE(test_support::Eventually([&] { return ProcessState(reader.pid) == 'T'; }));
-  Type(run, "\r");
-  {
-    // Another reader's end of the same pipe, only to see how much it holds.
-    std::string end = "/proc/" + std::to_string(reader.pid) + "/fd/" + std::to_string(reader.fd);
-    int queued = open(end.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(queued, 0) << strerror(errno);
-    bool full = list_fixture::WaitUntilPipeFull(queued);
-    close(queued);
-    ASSERT_TRUE(full) << "the list run did not fill the pipe";
-  }
-  pid_t titlelist = FindProcess(run.pid, "titlelist");
-  ASSERT_GT(titlelist, 0);
+  pid_t titlelist = -1;
+  ASSERT_NO_FATAL_FAILURE(HoldUpTheRun(run, titlelist));
 
   GetParam().act(run, titlelist);
   if (GetParam().ends_at_once) {
     EXPECT_TRUE(test_support::Eventually([&] { return Ended(titlelist); }))
         << "titlelist did not end at the break";
   }
-  kill(reader.pid, SIGCONT);
+  kill(run.pid, SIGCONT);
   ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(30))) << run.screen << run.err;
   EXPECT_EQ(run.status, 255) << run.err;
 
   ASSERT_TRUE(WaitUntilIdle(kQueue)) << Log(spooler_);
   EXPECT_EQ(FinishedJobs(kQueue), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(printer())) << "part of the list reached the printer";
-  EXPECT_FALSE(fs::exists(pipe)) << "the pipe it made is left behind";
-  EXPECT_TRUE(Empty(temp_.path)) << "the captured printout is left behind";
+  ExpectFolderUntouched();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -449,7 +493,6 @@ INSTANTIATE_TEST_SUITE_P(
               false},
         Break{"sigterm_to_titlelist", [](PtyRun&, pid_t titlelist) { kill(titlelist, SIGTERM); },
               true},
-        Break{"sigterm_to_titlelist_lp", [](PtyRun& run, pid_t) { kill(run.pid, SIGTERM); }, true},
         Break{"hang_up", [](PtyRun& run, pid_t) { HangUp(run); }, true},
         Break{"ctrl_c_pdf", [](PtyRun& run, pid_t) { Type(run, "\x03"); }, true, {"--pdf"}}),
     test_support::CaseName());
@@ -458,7 +501,6 @@ INSTANTIATE_TEST_SUITE_P(
 struct Refusal {
   const char* name;
   std::vector<std::string> args;
-  bool plain_lpt1;      // LPT1 is a file with earlier printouts
   bool scheduler_down;  // the client is sent to a socket where no scheduler listens
   int status;
   const char* message;
@@ -467,8 +509,6 @@ struct Refusal {
 class RefusalTest : public SpoolerTest, public testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusalTest, SaysWhyAndStartsNothing) {
-  const std::string earlier = "\x0F   1 = an earlier printout\r\n";
-  if (GetParam().plain_lpt1) test_support::WriteFile(folder_ / "LPT1", earlier);
   std::vector<std::string> argv = {TITLELIST_LP};
   argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
   Command run;
@@ -482,51 +522,388 @@ TEST_P(RefusalTest, SaysWhyAndStartsNothing) {
   EXPECT_NE(run.output.find(GetParam().message), std::string::npos) << run.output;
   // Without a terminal, titlelist would have said that it has none.
   EXPECT_EQ(run.output.find("no terminal"), std::string::npos) << "titlelist was started";
-  if (GetParam().plain_lpt1) {
-    EXPECT_EQ(ReadFile(folder_ / "LPT1"), earlier);
-  } else {
-    EXPECT_FALSE(fs::exists(folder_ / "LPT1"));
-  }
-  EXPECT_TRUE(Empty(temp_.path));
+  ExpectFolderUntouched();
   EXPECT_TRUE(FinishedJobs(kQueue).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TitlelistLp, RefusalTest,
     testing::Values(
-        Refusal{"unknown_queue", {"-d", "nowhere"}, false, false, 1, "no print queue nowhere"},
-        Refusal{"no_default_queue", {}, false, false, 1, "there is no default print queue"},
+        Refusal{"unknown_queue", {"-d", "nowhere"}, false, 1, "no print queue nowhere"},
+        Refusal{"no_default_queue", {}, false, 1, "there is no default print queue"},
         Refusal{"no_scheduler",
                 {"-d", kQueue},
-                false,
                 true,
                 1,
                 "titlelist-lp: the print scheduler is not running"},
-        Refusal{"lpt1_a_plain_file",
-                {"-d", kQueue},
-                true,
-                false,
-                1,
-                "LPT1 in this folder is not a named pipe"},
         // Names that lpstat and lp would take for options of their own.
         Refusal{"queue_like_an_option",
                 {"-d", "-E"},
-                false,
                 false,
                 2,
                 "titlelist-lp: a queue name cannot start with '-': -E\nUsage: titlelist-lp"},
         Refusal{"queue_like_an_option_attached",
                 {"-d-hhost:631"},
                 false,
-                false,
                 2,
                 "titlelist-lp: a queue name cannot start with '-': -hhost:631\n"},
         Refusal{"unknown_option",
                 {"-x"},
                 false,
-                false,
                 2,
                 "titlelist-lp: unknown option -x\nUsage: titlelist-lp"}),
+    test_support::CaseName());
+
+// ---- Nothing in the folder takes part -----------------------------------------
+
+// The user nobody, or nothing where there is none.
+std::optional<User> Nobody() {
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) return std::nullopt;
+  return User{nobody->pw_uid, nobody->pw_gid};
+}
+
+// What stands at the name LPT1 in the folder before titlelist-lp starts.
+struct Occupied {
+  const char* name;
+  // Someone else's named pipe with their lines in it, in a folder anyone
+  // may write to; else a file of earlier printouts.
+  bool pipe;
+  const char* key;
+};
+
+class OccupiedLpt1Test : public SpoolerTest, public testing::WithParamInterface<Occupied> {};
+
+// Whatever is at LPT1 has no part in the job: it is neither used, nor read,
+// nor changed. The job holds titlelist's list alone, and after Esc there is
+// none.
+TEST_P(OccupiedLpt1Test, IsLeftAlone) {
+  const fs::path lpt1 = folder_ / "LPT1";
+  const std::string planted = "\x0F   1 = not from titlelist\r\n";
+  int holder = -1;  // keeps the lines in the pipe
+  if (GetParam().pipe) {
+    fs::permissions(folder_.path, fs::perms::all | fs::perms::sticky_bit);
+    ASSERT_EQ(mkfifo(lpt1.c_str(), 0666), 0);
+    const std::optional<User> nobody = Nobody();
+    if (geteuid() == 0 && nobody) {
+      ASSERT_EQ(lchown(lpt1.c_str(), nobody->uid, nobody->gid), 0);
+    }
+    holder = open(lpt1.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder, 0) << strerror(errno);
+    ASSERT_EQ(write(holder, planted.data(), planted.size()), static_cast<ssize_t>(planted.size()));
+  } else {
+    test_support::WriteFile(lpt1, planted);
+  }
+  struct stat before {};
+  ASSERT_EQ(lstat(lpt1.c_str(), &before), 0);
+  examples_ = Names(folder_.path);
+  const bool enter = GetParam().key == std::string("\r");
+
+  PtyRun run;
+  Start(run, TITLELIST_LP, TitlelistLpOptions({"--raw"}));
+  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen << run.err;
+  Type(run, GetParam().key);
+  ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(30))) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(WaitUntilIdle(kQueue)) << Log(spooler_);
+  EXPECT_EQ(FinishedJobs(kQueue).size(), enter ? 1u : 0u);
+  if (enter) {
+    EXPECT_TRUE(ReadFile(printer()) == ExpectedPrintout()) << "the job is not titlelist's list";
+  } else {
+    EXPECT_FALSE(fs::exists(printer())) << "a job was sent after Esc";
+  }
+
+  struct stat after {};
+  ASSERT_EQ(lstat(lpt1.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "LPT1 was replaced";
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  std::string left(planted.size() + 1, '\0');
+  if (GetParam().pipe) {
+    const ssize_t got = read(holder, left.data(), left.size());
+    left.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    close(holder);
+  } else {
+    left = ReadFile(lpt1);
+  }
+  EXPECT_EQ(left, planted) << "LPT1 was read or written";
+  ExpectFolderUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(TitlelistLp, OccupiedLpt1Test,
+                         testing::Values(Occupied{"someone_elses_pipe_enter", true, "\r"},
+                                         Occupied{"someone_elses_pipe_esc", true, "\x1b"},
+                                         Occupied{"a_file_enter", false, "\r"},
+                                         Occupied{"a_file_esc", false, "\x1b"}),
+                         test_support::CaseName());
+
+// Two titlelist-lp in one folder at once, each to a queue of its own, and
+// a third there that gets Esc: two whole jobs, each the list alone, and none
+// from the third.
+TEST_F(SpoolerTest, RunsInOneFolderAreIndependent) {
+  constexpr const char* kOther = "copies";
+  Command added = AddFileQueue(kOther, printer(kOther));
+  ASSERT_EQ(added.status, 0) << added.output << Log(spooler_);
+  PtyRun first, second, third;
+  Start(first, TITLELIST_LP, TitlelistLpOptions({"--raw"}, kQueue));
+  Start(second, TITLELIST_LP, TitlelistLpOptions({"--raw"}, kOther));
+  Start(third, TITLELIST_LP, TitlelistLpOptions({"--raw"}, kQueue));
+  // All three wait at their prompts at once.
+  for (PtyRun* run : {&first, &second, &third}) {
+    ASSERT_TRUE(WaitForScreen(*run, StartScreenBytes())) << run->screen << run->err;
+  }
+  Type(first, "\r");
+  Type(second, "\r");
+  Type(third, "\x1b");
+  for (PtyRun* run : {&first, &second, &third}) {
+    ASSERT_TRUE(WaitForExit(*run, std::chrono::seconds(30))) << run->err;
+    EXPECT_EQ(run->status, 0) << run->err;
+  }
+  EXPECT_EQ(third.err, "") << "the run that got Esc sent something";
+  const std::string expected = ExpectedPrintout();
+  for (const char* queue : {kQueue, kOther}) {
+    ASSERT_TRUE(WaitUntilIdle(queue)) << Log(spooler_);
+    EXPECT_EQ(FinishedJobs(queue).size(), 1u) << queue;
+    EXPECT_TRUE(ReadFile(printer(queue)) == expected) << queue << " got another job than the list";
+  }
+  ExpectFolderUntouched();
+}
+
+// The other user's swaps: as fast as they can, a link to the file given and
+// a named pipe of theirs in turn at the name LPT1, until a file "stop"
+// appears (or ten million swaps). Says how many swaps it made.
+constexpr const char* kSwapper = R"(
+my ($file, $swaps) = ($ARGV[0], 0);
+until (-e "stop" || $swaps >= 10_000_000) {
+  symlink($file, "link") and rename("link", "LPT1");
+  mkfifo("pipe", 0666) and rename("pipe", "LPT1");
+  ++$swaps;
+}
+print "$swaps\n";
+)";
+
+struct Swapped {
+  const char* name;
+  fs::perms folder;
+};
+
+class SwappedLpt1Test : public SpoolerTest, public testing::WithParamInterface<Swapped> {};
+
+// Another user swaps LPT1 in the folder again and again, between a named
+// pipe and a link to a file only root may read or write, while root runs
+// titlelist-lp there time after time: every run ends by itself, every Enter
+// sends the whole list and nothing else, Esc sends nothing, and the file is
+// never written or read into a job.
+TEST_P(SwappedLpt1Test, NeverReachesTheFile) {
+  const std::optional<User> nobody = Nobody();
+  if (geteuid() != 0 || !nobody) GTEST_SKIP() << "another user's swaps take root and nobody";
+  TempDir secrets;  // root's alone
+  const fs::path secret = secrets / "secret";
+  const std::string secret_text = "only root may read this\r\n";
+  test_support::WriteFile(secret, secret_text);
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(folder_.path, GetParam().folder);
+
+  Options swapping;
+  swapping.terminal = false;
+  swapping.cwd = folder_.path.string();
+  swapping.user = nobody;
+  swapping.args = {"-MPOSIX=mkfifo", "-e", kSwapper, secret.string()};
+  PtyRun swapper;
+  Start(swapper, "perl", swapping);
+  ASSERT_TRUE(test_support::Eventually([&] {
+    struct stat st;
+    return lstat((folder_ / "LPT1").c_str(), &st) == 0 || !Running(swapper);
+  }));
+  ASSERT_TRUE(Running(swapper)) << swapper.err;
+
+  const std::string expected = ExpectedPrintout();
+  constexpr int kRuns = 12;
+  size_t sent = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    const bool enter = i % 2 == 0;
+    PtyRun run;
+    Start(run, TITLELIST_LP, TitlelistLpOptions({"--raw"}));
+    ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << "run " << i << ": " << run.err;
+    Type(run, enter ? "\r" : "\x1b");
+    ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(30))) << "run " << i << " hangs: " << run.err;
+    EXPECT_EQ(run.status, 0) << "run " << i << ": " << run.err;
+    ASSERT_TRUE(WaitUntilIdle(kQueue)) << Log(spooler_);
+    if (enter) {
+      ++sent;
+      EXPECT_TRUE(ReadFile(printer()) == expected) << "run " << i << ": the job is not the list";
+    }
+    ASSERT_EQ(FinishedJobs(kQueue).size(), sent) << "run " << i;
+    ASSERT_EQ(ReadFile(secret), secret_text) << "run " << i << " wrote into the file";
+  }
+  test_support::WriteFile(folder_ / "stop", "");
+  ASSERT_TRUE(WaitForExit(swapper)) << swapper.err;
+  EXPECT_GT(atol(swapper.out.c_str()), 0) << "no swaps were made: " << swapper.err;
+  EXPECT_TRUE(Empty(temp_.path)) << "the captured printout is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(TitlelistLp, SwappedLpt1Test,
+                         testing::Values(Swapped{"anyone_may_write", fs::perms::all},
+                                         Swapped{"anyone_may_write_sticky",
+                                                 fs::perms::all | fs::perms::sticky_bit}),
+                         test_support::CaseName());
+
+// ---- A signal at every stage -------------------------------------------------
+
+// Where titlelist-lp is when the signal comes.
+enum class Stage {
+  kChecks,    // lpstat asks the scheduler about the queue, before titlelist
+  kPrompt,    // titlelist waits at its prompt
+  kPrinting,  // titlelist prints, and waits in a full pipe
+  kZkt,       // zkt pdf renders the list
+  kLp,        // lp makes the job
+};
+
+// How it comes: sent to titlelist-lp alone, or typed at the terminal,
+// which sends it to every process of the job.
+enum class Sent { kToTitlelistLp, kTyped };
+
+struct Signal {
+  const char* name;
+  Stage stage;
+  int sig;
+  Sent how = Sent::kToTitlelistLp;
+};
+
+// The program `name` as the PATH finds it.
+std::string OnPath(const std::string& name) {
+  std::istringstream folders(getenv("PATH") ? getenv("PATH") : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const fs::path path = fs::path(folder) / name;
+    if (access(path.c_str(), X_OK) == 0) return path.string();
+  }
+  return name;
+}
+
+class SignalTest : public SpoolerTest, public testing::WithParamInterface<Signal> {
+ protected:
+  ~SignalTest() override {
+    if (gate_ >= 0) close(gate_);
+  }
+
+  // Puts a stand-in for `program` first on the PATH that only holds it up
+  // (a fake of timing alone): it waits until the test writes a line into the
+  // named pipe gate(), and then runs the real program `real` as it was called.
+  void HoldUp(const std::string& program, const std::string& real) {
+    ASSERT_EQ(mkfifo(gate().c_str(), 0600), 0);
+    test_support::WriteFile(shims_ / program, "#!/bin/sh\nread line <'" + gate().string() +
+                                                  "'\nexec '" + real + "' \"$@\"\n");
+    fs::permissions(shims_ / program, fs::perms::owner_all);
+  }
+
+  fs::path gate() const { return shims_ / "gate"; }
+
+  // Waits until the held-up program waits at the gate: then a writer's end
+  // opens without waiting, which the test keeps.
+  bool WaitAtGate() {
+    return test_support::Eventually([&] {
+      gate_ = open(gate().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      return gate_ >= 0;
+    });
+  }
+
+  // Lets the held-up program go on. One that was ended meanwhile no longer
+  // reads the gate, which must not end the test.
+  void OpenGate() {
+    signal(SIGPIPE, SIG_IGN);
+    EXPECT_EQ(write(gate_, "go\n", 3), 3);
+    close(gate_);
+    gate_ = -1;
+  }
+
+  TempDir shims_;
+  int gate_ = -1;
+};
+
+// titlelist-lp ends with 255, no job is sent or left (nothing printed,
+// nothing waiting or held), and it leaves no temporary folder.
+TEST_P(SignalTest, EndsWith255AndNoJob) {
+  const Signal& signal = GetParam();
+  std::vector<std::string> flags = {"--raw"};
+  if (signal.stage == Stage::kZkt) {
+    flags = {"--pdf"};
+    ASSERT_NO_FATAL_FAILURE(HoldUp("zkt", ZKT_BINARY));
+  }
+  if (signal.stage == Stage::kLp) {
+    ASSERT_NO_FATAL_FAILURE(HoldUp("lp", OnPath("lp")));
+  }
+  if (signal.stage == Stage::kChecks) {
+    ASSERT_NO_FATAL_FAILURE(HoldUp("lpstat", OnPath("lpstat")));
+  }
+  Options options = TitlelistLpOptions(flags);
+  options.env.push_back("PATH=" + shims_.path.string() + ":" + PathWithTitlelist());
+  // Ctrl-\ ends a held-up stand-in with a core dump, which is not wanted
+  // in the folder.
+  options.limits = {{RLIMIT_CORE, 0}};
+  PtyRun run;
+  Start(run, TITLELIST_LP, options);
+  if (signal.stage == Stage::kChecks) {
+    ASSERT_TRUE(WaitAtGate()) << "it never asked lpstat: " << run.err;
+  } else if (signal.stage == Stage::kPrinting) {
+    pid_t titlelist = -1;
+    ASSERT_NO_FATAL_FAILURE(HoldUpTheRun(run, titlelist));
+  } else {
+    ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen << run.err;
+  }
+  if (signal.stage == Stage::kZkt || signal.stage == Stage::kLp) {
+    Type(run, "\r");
+    ASSERT_TRUE(WaitAtGate()) << "it never came to the held-up program: " << run.err;
+  }
+
+  if (signal.how == Sent::kTyped) {
+    // The terminal makes the key a signal as it takes the input in; the
+    // line typed after it, once in the input queue, shows that the signal
+    // has been sent.
+    Type(run, std::string(1, signal.sig == SIGINT ? '\x03' : '\x1c') + ".\n");
+    EXPECT_TRUE(test_support::Eventually([&] {
+      int queued = 0;
+      return ioctl(run.slave, FIONREAD, &queued) == 0 && queued > 0;
+    })) << "the terminal never took the keys in";
+  } else {
+    ASSERT_EQ(kill(run.pid, signal.sig), 0);
+  }
+  if (signal.stage == Stage::kPrinting) kill(run.pid, SIGCONT);
+  // lp makes its job only now, after the signal.
+  if (signal.stage == Stage::kLp) OpenGate();
+
+  ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(30))) << run.screen << run.err;
+  EXPECT_EQ(run.status, 255) << run.err;
+  if (signal.stage == Stage::kChecks) {
+    EXPECT_EQ(run.screen, "") << "titlelist was started";
+  }
+  ASSERT_TRUE(WaitUntilIdle(kQueue)) << "a job waits in the queue\n" << Log(spooler_);
+  EXPECT_FALSE(fs::exists(printer())) << "the list reached the printer";
+  EXPECT_EQ(PrintedJobs(spooler_), std::vector<std::string>{});
+  // lp, once it has begun, makes its job whole, and titlelist-lp cancels it.
+  EXPECT_LE(FinishedJobs(kQueue).size(), signal.stage == Stage::kLp ? 1u : 0u);
+  ExpectFolderUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TitlelistLp, SignalTest,
+    testing::Values(Signal{"checks_int", Stage::kChecks, SIGINT},
+                    Signal{"checks_term", Stage::kChecks, SIGTERM},
+                    Signal{"prompt_int", Stage::kPrompt, SIGINT},
+                    Signal{"prompt_term", Stage::kPrompt, SIGTERM},
+                    Signal{"prompt_hup", Stage::kPrompt, SIGHUP},
+                    Signal{"prompt_quit", Stage::kPrompt, SIGQUIT},
+                    Signal{"printing_int", Stage::kPrinting, SIGINT},
+                    Signal{"printing_term", Stage::kPrinting, SIGTERM},
+                    Signal{"printing_hup", Stage::kPrinting, SIGHUP},
+                    Signal{"printing_quit", Stage::kPrinting, SIGQUIT},
+                    Signal{"zkt_int", Stage::kZkt, SIGINT},
+                    Signal{"zkt_term", Stage::kZkt, SIGTERM},
+                    Signal{"zkt_hup", Stage::kZkt, SIGHUP},
+                    Signal{"zkt_quit", Stage::kZkt, SIGQUIT},
+                    Signal{"zkt_ctrl_c", Stage::kZkt, SIGINT, Sent::kTyped},
+                    Signal{"lp_int", Stage::kLp, SIGINT}, Signal{"lp_term", Stage::kLp, SIGTERM},
+                    Signal{"lp_hup", Stage::kLp, SIGHUP}, Signal{"lp_quit", Stage::kLp, SIGQUIT},
+                    Signal{"lp_ctrl_c", Stage::kLp, SIGINT, Sent::kTyped},
+                    Signal{"lp_ctrl_backslash", Stage::kLp, SIGQUIT, Sent::kTyped}),
     test_support::CaseName());
 
 }  // namespace

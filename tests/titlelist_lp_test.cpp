@@ -8,11 +8,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <initializer_list>
+#include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,44 +130,44 @@ constexpr const char* kLpFailed = "titlelist-lp: lp failed (status 1); the list 
 
 INSTANTIATE_TEST_SUITE_P(
     TitlelistLp, FaultTest,
-    testing::Values(Fault{"lp_fails_at_once",
-                          {"--raw"},
-                          kLpFailing,
-                          nullptr,
-                          false,
-                          RLIM_INFINITY,
-                          true,
-                          {"lp: the queue takes no jobs\n", kLpFailed}},
-                    // A full disk under the capture: its reader fails after 16 KiB, and
-                    // titlelist, whose list is more than the pipe and the reader hold,
-                    // finds the pipe broken.
-                    Fault{"capture_fails",
-                          {"--raw"},
-                          "cat >/dev/null\n",
-                          nullptr,
-                          true,
-                          16 * 1024,
-                          false,
-                          {"titlelist: LPT1 could not be written (Broken pipe)",
-                           "titlelist-lp: the list could not be kept in a temporary file in "}},
-                    Fault{
-                        "pdf_zkt_fails",
-                        {"--pdf"},
-                        "cat >/dev/null\n",
-                        "#!/bin/sh\necho 'zkt: the PDF could not be written' >&2\nexit 1\n",
-                        false,
-                        RLIM_INFINITY,
-                        false,
-                        {"zkt: the PDF could not be written\n",
-                         "titlelist-lp: zkt pdf failed (status 1); nothing was sent to standin\n"}},
-                    Fault{"pdf_lp_fails",
-                          {"--pdf"},
-                          kLpFailing,
-                          nullptr,
-                          false,
-                          RLIM_INFINITY,
-                          true,
-                          {"lp: the queue takes no jobs\n", kLpFailed}}),
+    testing::Values(
+        Fault{"lp_fails_at_once",
+              {"--raw"},
+              kLpFailing,
+              nullptr,
+              false,
+              RLIM_INFINITY,
+              true,
+              {"lp: the queue takes no jobs\n", kLpFailed}},
+        // A full disk under the capture: its reader fails after 16 KiB, and
+        // titlelist, whose list is more than the pipe and the reader hold,
+        // finds the pipe broken.
+        Fault{"capture_fails",
+              {"--raw"},
+              "cat >/dev/null\n",
+              nullptr,
+              true,
+              16 * 1024,
+              false,
+              {"titlelist: the printer's descriptor 3 could not be written (Broken pipe)",
+               "titlelist-lp: the list could not be kept in a temporary file in "}},
+        Fault{"pdf_zkt_fails",
+              {"--pdf"},
+              "cat >/dev/null\n",
+              "#!/bin/sh\necho 'zkt: the PDF could not be written' >&2\nexit 1\n",
+              false,
+              RLIM_INFINITY,
+              false,
+              {"zkt: the PDF could not be written\n",
+               "titlelist-lp: zkt pdf failed (status 1); nothing was sent to standin\n"}},
+        Fault{"pdf_lp_fails",
+              {"--pdf"},
+              kLpFailing,
+              nullptr,
+              false,
+              RLIM_INFINITY,
+              true,
+              {"lp: the queue takes no jobs\n", kLpFailed}}),
     test_support::CaseName());
 
 // ---- Other users -------------------------------------------------------------
@@ -191,12 +196,22 @@ bool Refused(const std::string& said) {
   return said.ends_with(": Permission denied\n");
 }
 
-// While titlelist waits at its prompt, the pipe and the capture exist and
-// are the user's alone. The folders are open to all, so that only the
-// modes of the pipe and of the capture's folder keep others out.
+// The names in `folder`.
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+// While titlelist waits at its prompt, nothing of the printout is in the
+// folder it runs in, and what titlelist-lp keeps is the user's alone: its
+// temporary folder and the file in it, and the pipe between the two
+// programs, which another user cannot open through /proc either. The
+// folders are open to all, so that only those modes keep others out.
 TEST_F(StandInTest, OtherUsersCannotReadThePrintout) {
   WriteLp("cat >/dev/null\n");
   test_support::CopyExamples(folder_.path);
+  const std::set<std::string> before = Names(folder_.path);
   for (const TempDir* dir : {&folder_, &temp_}) {
     fs::permissions(dir->path,
                     fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
@@ -205,10 +220,7 @@ TEST_F(StandInTest, OtherUsersCannotReadThePrintout) {
   Start(run, TITLELIST_LP, RunOptions({"--raw"}));
   ASSERT_TRUE(WaitForScreen(run, StartScreenBytes())) << run.screen << run.err;
 
-  struct stat pipe;
-  ASSERT_EQ(lstat((folder_ / "LPT1").c_str(), &pipe), 0);
-  EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
-  EXPECT_EQ(pipe.st_mode & 07777, 0600u);
+  EXPECT_EQ(Names(folder_.path), before) << "titlelist-lp made something in the folder";
   std::vector<fs::path> captures;
   for (const auto& entry : fs::directory_iterator(temp_.path)) captures.push_back(entry.path());
   ASSERT_EQ(captures.size(), 1u) << "no capture folder in " << temp_.path;
@@ -216,19 +228,27 @@ TEST_F(StandInTest, OtherUsersCannotReadThePrintout) {
   ASSERT_EQ(lstat(captures[0].c_str(), &folder), 0);
   EXPECT_TRUE(S_ISDIR(folder.st_mode));
   EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  std::vector<fs::path> readable;
   for (const auto& file : fs::directory_iterator(captures[0])) {
     struct stat capture;
     ASSERT_EQ(lstat(file.path().c_str(), &capture), 0);
     EXPECT_TRUE(S_ISREG(capture.st_mode)) << file.path();
     EXPECT_EQ(capture.st_mode & 07777, 0600u) << file.path();
-    if (geteuid() == 0) {
-      const std::string said = OpenAsNobody(file.path());
-      EXPECT_TRUE(Refused(said)) << file.path() << ": " << said;
+    readable.push_back(file.path());
+  }
+  // titlelist-lp's pipes: the printout's and its standard error's.
+  std::error_code error;
+  const fs::path fds = "/proc/" + std::to_string(run.pid) + "/fd";
+  for (const auto& fd : fs::directory_iterator(fds, error)) {
+    if (fs::read_symlink(fd.path(), error).string().starts_with("pipe:")) {
+      readable.push_back(fd.path());
     }
   }
   if (geteuid() == 0) {
-    const std::string said = OpenAsNobody(folder_ / "LPT1");
-    EXPECT_TRUE(Refused(said)) << said;
+    for (const fs::path& path : readable) {
+      const std::string said = OpenAsNobody(path);
+      EXPECT_TRUE(Refused(said)) << path << ": " << said;
+    }
   } else {
     std::cout << "[ INFO ] not root: not read as another user\n";
   }
@@ -237,6 +257,78 @@ TEST_F(StandInTest, OtherUsersCannotReadThePrintout) {
   ASSERT_TRUE(WaitForExit(run)) << run.err;
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(fs::exists(calls())) << "lp was called after Esc";
+  EXPECT_TRUE(fs::is_empty(temp_.path));
+  EXPECT_EQ(Names(folder_.path), before);
+}
+
+// ---- What the programs it starts are given -----------------------------------
+
+// The signals whose actions a process holds (a mask, as /proc shows it)
+// from a stand-in's notes: the line of `field` after the line `who`.
+std::string NotedMask(const std::string& notes, const std::string& who, const std::string& field) {
+  size_t at = notes.find(who + "\n");
+  if (at == std::string::npos) return "(" + who + " was not started)";
+  at = notes.find(field + ":\t", at);
+  if (at == std::string::npos) return "(no " + field + ")";
+  at += field.size() + 2;
+  return notes.substr(at, notes.find('\n', at) - at);
+}
+
+std::string Mask(std::initializer_list<int> signals) {
+  uint64_t mask = 0;
+  for (int sig : signals) mask |= uint64_t{1} << (sig - 1);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(mask));
+  return text;
+}
+
+// Each program starts as from a shell, whatever titlelist-lp itself was
+// given (here: signals blocked): every signal's action the default, none
+// blocked. Only lp ignores the signals that end titlelist-lp, so that a job
+// it has begun is made whole and can be cancelled. titlelist gets its
+// printer as descriptor 3, a pipe, and keeps the terminal; lp gets the PDF
+// that zkt made of titlelist's printout; and titlelist-lp says in its own
+// words where the list went.
+TEST_F(StandInTest, ProgramsStartAsFromAShell) {
+  const std::string notes = (bin_ / "notes").string();
+  // Each stand-in notes its name and arguments, and then what its children
+  // inherit from it, which is what it was given: a caught signal's action
+  // is the default in a child, an ignored one stays ignored.
+  auto note = [&](const std::string& who) {
+    return "{ echo \"" + who + "\"; grep -E '^Sig(Blk|Ign)' /proc/self/status; } >>'" + notes +
+           "'\n";
+  };
+  WriteStandIn("titlelist", "#!/bin/sh\n" + note("titlelist $*") +
+                                "[ -t 0 ] && [ -p /dev/fd/3 ] && printf 'a line\\r\\n' >&3\n");
+  WriteStandIn("zkt", "#!/bin/sh\n" + note("zkt") + "cp \"$2\" \"$4\"\n");
+  WriteLp(note("lp $1") + "case $* in\n  *'-H hold'*) cat >'" + (bin_ / "job").string() +
+          "'\n    echo 'request id is standin-7 (0 file(s))' ;;\nesac\n");
+  Options options = RunOptions({"--pdf"});
+  options.blocked = {SIGTERM, SIGUSR1, SIGWINCH};
+  PtyRun run;
+  Start(run, TITLELIST_LP, options);
+  ASSERT_TRUE(WaitForExit(run, std::chrono::seconds(30))) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+
+  const std::string noted = ReadFile(notes);
+  const std::string none = Mask({});
+  EXPECT_EQ(NotedMask(noted, "titlelist --printer-fd 3", "SigBlk"), none) << noted;
+  EXPECT_EQ(NotedMask(noted, "titlelist --printer-fd 3", "SigIgn"), none) << noted;
+  EXPECT_EQ(NotedMask(noted, "zkt", "SigBlk"), none) << noted;
+  EXPECT_EQ(NotedMask(noted, "zkt", "SigIgn"), none) << noted;
+  const std::string shielded = Mask({SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2});
+  for (const char* lp : {"lp -d", "lp -i"}) {
+    EXPECT_EQ(NotedMask(noted, lp, "SigBlk"), none) << noted;
+    EXPECT_EQ(NotedMask(noted, lp, "SigIgn"), shielded) << noted;
+  }
+  EXPECT_EQ(ReadFile(calls()),
+            "-d standin -o document-format=application/pdf -t titlelist -H hold\n"
+            "-i standin-7 -H resume\n");
+  EXPECT_EQ(ReadFile(bin_ / "job"), "a line\r\n") << "the job is not titlelist's printout";
+  EXPECT_NE(run.err.find("titlelist-lp: the list went to standin as job standin-7 (PDF)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("request id"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::is_empty(temp_.path));
 }
 
