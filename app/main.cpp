@@ -8,6 +8,7 @@
 
 #include "app/list_run.h"
 #include "app/start_screen.h"
+#include "runtime/arguments.h"
 #include "runtime/console.h"
 #include "runtime/printer.h"
 #include "runtime/runtime.h"
@@ -63,9 +64,10 @@ int main(int argc, char** argv) {
   // answered, and a program that prints through a print queue may hand the
   // printer over already open. Anything else is passed over, as it always
   // was. A text that could not be written ends with 1, as other tools do.
+  runtime::TakeArguments(argc, argv);
   for (int i = 1; i < argc; ++i) {
     bool answered;
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    if (runtime::IsHelpOption(argv[i])) {
       answered = Answer(kUsageStart) && Answer(runtime::SystemHelp()) && Answer(kUsageEnd);
     } else if (std::strcmp(argv[i], "--version") == 0) {
       answered = Answer("titlelist " TITLELIST_VERSION "\n");

@@ -74,6 +74,8 @@ TEST_F(BlockFileTest, AMissingNameOrAFolderFailsAndLeavesTheFileClosed) {
     EXPECT_EQ(OpenBlockFile(file, c.name, 128), c.open_error) << c.name;
     EXPECT_EQ(ErrorStatus(), c.open_error) << c.name;
     EXPECT_EQ(file.fd, -1) << c.name;
+    // No entry of the name in any case, or the folder itself.
+    EXPECT_STREQ(file.entry, c.open_error == ENOENT ? "" : c.name);
 
     // Every later operation on the file that is not open fails with 103.
     ClearErrorStatus();

@@ -25,6 +25,8 @@ int OpenFileToRead(const char* name, char (&entry)[kFileNameSize], int& fd, uint
       kind = FileKind::kFolder;
       return EISDIR;
     }
+    // Names ignore case here already: nothing of the name in any case.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) entry[0] = '\0';
     return ErrnoFromSystem(error);
   }
   // A device's name (CON, LPT1, ...) opens the device, whatever the folder

@@ -34,6 +34,44 @@ constexpr std::array<char32_t, 128> kHighChars = {
 
 constexpr char32_t kHouse = 0x2302;  // the glyph of 0x7F
 
+// In plain ASCII, in the order of kLowGlyphs and kHighChars.
+constexpr std::array<const char*, 32> kLowStandIns = {
+    " ", "?", "?", "?",  "?", "?", "?", "*",  // 00-07
+    "?", "o", "?", "?",  "?", "?", "?", "*",  // 08-0F
+    ">", "<", "|", "!!", "P", "S", "-", "|",  // 10-17
+    "^", "v", ">", "<",  "L", "-", "^", "v",  // 18-1F
+};
+
+constexpr std::array<const char*, 128> kHighStandIns = {
+    "C", "ue",  "e",  "a",   "ae",  "a", "a",   "c",   // 80-87
+    "e", "e",   "e",  "i",   "i",   "i", "Ae",  "A",   // 88-8F
+    "E", "ae",  "AE", "o",   "oe",  "o", "u",   "u",   // 90-97
+    "y", "Oe",  "Ue", "c",   "L",   "Y", "Pts", "f",   // 98-9F
+    "a", "i",   "o",  "u",   "n",   "N", "a",   "o",   // A0-A7
+    "?", "-",   "-",  "1/2", "1/4", "!", "<<",  ">>",  // A8-AF
+    "#", "#",   "#",  "|",   "+",   "+", "+",   "+",   // B0-B7
+    "+", "+",   "|",  "+",   "+",   "+", "+",   "+",   // B8-BF
+    "+", "+",   "+",  "+",   "-",   "+", "+",   "+",   // C0-C7
+    "+", "+",   "+",  "+",   "+",   "=", "+",   "+",   // C8-CF
+    "+", "+",   "+",  "+",   "+",   "+", "+",   "+",   // D0-D7
+    "+", "+",   "+",  "#",   "#",   "#", "#",   "#",   // D8-DF
+    "a", "ss",  "G",  "pi",  "S",   "s", "u",   "t",   // E0-E7
+    "F", "Th",  "O",  "d",   "oo",  "f", "e",   "n",   // E8-EF
+    "=", "+/-", ">=", "<=",  "(",   ")", "/",   "~",   // F0-F7
+    "o", ".",   ".",  "v",   "n",   "2", "#",   " ",   // F8-FF
+};
+
+// Characters beyond code page 437 that the program's own texts and
+// typical data hold.
+struct StandIn {
+  char32_t c;
+  const char* ascii;
+};
+constexpr StandIn kOtherStandIns[] = {
+    {0x2013, "-"},  {0x2014, "-"},  {0x2018, "'"},  {0x2019, "'"},   {0x201A, "'"},
+    {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""}, {0x2026, "..."}, {0x20AC, "EUR"},
+};
+
 }  // namespace
 
 char32_t Cp437Glyph(uint8_t b) {
@@ -95,6 +133,20 @@ std::string Cp437GlyphsToUtf8(std::string_view text) {
   out.reserve(text.size() * 2);
   for (char ch : text) AppendUtf8(out, Cp437Glyph(static_cast<uint8_t>(ch)));
   return out;
+}
+
+std::string_view AsciiStandIn(char32_t c) {
+  if (c == kHouse) return "?";
+  for (size_t i = 0; i < kLowGlyphs.size(); ++i) {
+    if (kLowGlyphs[i] == c) return kLowStandIns[i];
+  }
+  for (size_t i = 0; i < kHighChars.size(); ++i) {
+    if (kHighChars[i] == c) return kHighStandIns[i];
+  }
+  for (const StandIn& s : kOtherStandIns) {
+    if (s.c == c) return s.ascii;
+  }
+  return "?";
 }
 
 int UnicodeToCp437(char32_t c) {

@@ -44,4 +44,11 @@ bool Utf8ToCp437(std::string_view utf8, std::string& cp437, std::string& problem
 // Appends `c` to `out` in UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
 
+// What stands for `c` (not ASCII) where only ASCII can be shown: the
+// German spelling of an umlaut ("ue" for "ü", "ss" for "ß"), the letter
+// without its accent, "<<" for "«", "+", "-" and "|" for the lines of a
+// box, and likewise for every other character of code page 437 and its PC
+// glyphs; "?" for a character that has none.
+std::string_view AsciiStandIn(char32_t c);
+
 }  // namespace runtime

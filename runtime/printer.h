@@ -75,6 +75,9 @@ struct PrinterForecast {
   FileKind target = FileKind::kNone;    // what the name leads to; kNone when nothing
   uint64_t target_size = 0;             // of a file, in bytes
   char link[kFileNameSize] = {};        // a link's own target, as it reads
+  // The name is the system's printer device, in every folder the same
+  // (Windows), not an entry of the current folder: never created.
+  bool device = false;
 };
 
 PrinterForecast ForecastPrinter(const char* name);

@@ -13,6 +13,19 @@
 
 namespace runtime {
 
+namespace {
+
+// Why the device cannot be opened where the system's words would mislead:
+// a device that is not there is no missing file.
+const char* DeviceReason(DWORD error) {
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    return "the system has no printer port of that name, and no printer is mapped onto it";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int OpenPrinterDevice(const char* name, int& fd, const char** reason) {
   fd = -1;
   if (reason != nullptr) *reason = nullptr;
@@ -20,7 +33,11 @@ int OpenPrinterDevice(const char* name, int& fd, const char** reason) {
   if (!WideName(name, wide)) return ENOENT;
   HANDLE handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return ErrnoFromSystem(GetLastError());
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (reason != nullptr) *reason = DeviceReason(error);
+    return ErrnoFromSystem(error);
+  }
   // A file where the name leads to one collects the printout: earlier
   // printouts are kept, as on every other system.
   if (KindOfHandle(handle) == FileKind::kFile) {
@@ -43,6 +60,7 @@ int CheckPrinterDescriptor(int, const char**) {
 
 PrinterForecast ForecastPrinter(const char* name) {
   PrinterForecast f;
+  f.device = true;
   wchar_t wide[kFileNameSize];
   if (!WideName(name, wide)) {
     f.error = ENOENT;

@@ -1,15 +1,11 @@
 // Small services of the operating system that the runtime's portable files
-// need (system_posix.cpp, system_win32.cpp).
+// need (system_posix.cpp, system_win32.cpp; ErrorDescription, in
+// error_status.h, is theirs too).
 #pragma once
 
 #include <cstdint>
 
 namespace runtime {
-
-// What the error `code` (an errno value) means, in English; "unknown error"
-// for a code the system has no words for. Takes no memory: a signal handler
-// asks too.
-const char* ErrorDescription(int code);
 
 // Where the program's image starts in memory, which the runtime error line
 // counts its address from.

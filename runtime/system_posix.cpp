@@ -1,5 +1,6 @@
 #include <string.h>
 
+#include "runtime/error_status.h"
 #include "runtime/system_internal.h"
 
 // Start of the program's code, provided by the linker.

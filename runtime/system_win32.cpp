@@ -3,6 +3,7 @@
 #include <io.h>
 #include <string.h>
 
+#include "runtime/error_status.h"
 #include "runtime/system_internal.h"
 #include "runtime/win32_internal.h"
 
@@ -35,7 +36,9 @@ const char* ErrorDescription(int code) {
     case ENXIO:
       return "No such device or address";
     case EBUSY:
-      return "Device or resource busy";
+      // A sharing violation: a program that has the file or the device
+      // open lets no other read or write it meanwhile.
+      return "in use by another program";
     case EEXIST:
       return "File exists";
     case EINVAL:
@@ -58,13 +61,22 @@ uintptr_t ProgramStart() {
 }
 
 bool WideName(const char* name, wchar_t (&wide)[kFileNameSize]) {
-  return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, wide, kFileNameSize) > 0;
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, kFileNameSize) > 0;
 }
 
 void NarrowName(const wchar_t* wide, char (&name)[kFileNameSize]) {
-  if (WideCharToMultiByte(CP_ACP, 0, wide, -1, name, kFileNameSize, nullptr, nullptr) <= 0) {
+  if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, name, kFileNameSize, nullptr, nullptr) <= 0) {
     name[0] = '\0';
   }
+}
+
+std::string Utf8FromWide(const wchar_t* wide) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string text(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
+  text.pop_back();  // the terminating zero
+  return text;
 }
 
 int ErrnoFromSystem(DWORD error) {
@@ -77,8 +89,6 @@ int ErrnoFromSystem(DWORD error) {
     case ERROR_INVALID_DRIVE:
       return ENOENT;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
     case ERROR_NETWORK_ACCESS_DENIED:
       return EACCES;
     case ERROR_WRITE_PROTECT:
@@ -96,6 +106,8 @@ int ErrnoFromSystem(DWORD error) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
       return EEXIST;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
     case ERROR_BUSY:
     case ERROR_PIPE_BUSY:
       return EBUSY;

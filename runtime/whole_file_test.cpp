@@ -2,10 +2,8 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -15,75 +13,95 @@
 namespace runtime {
 namespace {
 
-using test_support::PrintTo;
-using test_support::TempDir;
+namespace fs = std::filesystem;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
-// The temporary file's name is built in a buffer of the system's own limit
-// on a name (kFileNameSize with its terminating zero), so it must refuse
-// exactly the names the system refuses, and no name the system takes.
-struct NameLengthCase {
-  const char* name;
-  size_t temporary_length;  // of ".NAME.XXXXXX" with its folders, without the zero
-  int error;
-};
+// What every system does alike; whole_file_posix_test.cpp and
+// whole_file_win32_test.cpp have what is each system's own. Each case runs
+// in a temporary folder of its own as the current folder.
 
-class WriteNameLengthTest : public testing::TestWithParam<NameLengthCase> {
- protected:
-  // Relative names, as the full ones would be longer than the system takes.
-  void SetUp() override {
-    old_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path);
-  }
-  void TearDown() override {
-    // Removed by relative names for the same reason.
-    if (!path_.empty()) unlink(path_.c_str());
-    for (std::string folder = folder_; !folder.empty();) {
-      rmdir(folder.c_str());
-      size_t slash = folder.rfind('/');
-      folder.resize(slash == std::string::npos ? 0 : slash);
-    }
-    std::filesystem::current_path(old_cwd_);
-  }
-  TempDir dir_;
-  std::filesystem::path old_cwd_;
-  std::string folder_;  // the deepest of the nested folders
-  std::string path_;
-};
+// A name in scripts that no single code page holds, as the program takes
+// names: UTF-8.
+constexpr char kWorldName[] = "Łódź Москва.zkt";
 
-TEST_P(WriteNameLengthTest, RefusesOnlyWhatTheSystemRefuses) {
-  const NameLengthCase& c = GetParam();
-  // Folders of 100 characters, as deep as it takes, then a file name that
-  // makes the temporary name exactly as long as the case says.
-  const size_t path_length = c.temporary_length - 8;  // less "." and ".XXXXXX"
-  while (folder_.size() + 101 + 60 < path_length) {
-    folder_ += (folder_.empty() ? "" : "/") + std::string(100, 'd');
-    ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0) << std::strerror(errno);
-  }
-  path_ = folder_ + "/" + std::string(path_length - folder_.size() - 1, 'f');
-  ASSERT_EQ(path_.size(), path_length);
-
-  WholeFileFacts facts;
-  EXPECT_EQ(WriteFileAtomically(path_.c_str(), "bytes", 5, facts), c.error);
-  if (c.error == 0) {
-    EXPECT_EQ(test_support::ReadFile(path_), "bytes");
-  } else {
-    EXPECT_TRUE(facts.making_temporary);
-    EXPECT_NE(access(path_.c_str(), F_OK), 0);
-  }
-  // No temporary file is left beside it.
-  size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-    EXPECT_EQ(entry.path().filename().string(), path_.substr(folder_.size() + 1));
-    ++entries;
-  }
-  EXPECT_EQ(entries, c.error == 0 ? 1u : 0u);
+fs::path Utf8Path(std::string_view name) {
+  return fs::path(std::u8string(name.begin(), name.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, WriteNameLengthTest,
-                         testing::Values(NameLengthCase{"longest_taken", kFileNameSize - 1, 0},
-                                         NameLengthCase{"one_too_long", kFileNameSize,
-                                                        ENAMETOOLONG}),
-                         test_support::CaseName());
+// The entries of the current folder: nothing is left behind.
+size_t Entries() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(".")) ++count;
+  return count;
+}
+
+class WholeFileTest : public testing::Test {
+ protected:
+  test_support::InTempFolder folder_;
+  WholeFileFacts facts_;
+  std::string bytes_ = "left over";
+};
+
+TEST_F(WholeFileTest, ReadsAFileUpToItsLimit) {
+  WriteFile("DATA.ZKT", std::string(300, 'x'));
+  EXPECT_EQ(ReadWholeFile("DATA.ZKT", 300, bytes_, facts_), 0);
+  EXPECT_EQ(bytes_, std::string(300, 'x'));
+
+  EXPECT_EQ(ReadWholeFile("DATA.ZKT", 299, bytes_, facts_), kErrorTooLarge);
+  EXPECT_EQ(facts_.size, 300u);
+  EXPECT_EQ(ReadWholeFile("MISSING.ZKT", 300, bytes_, facts_), ENOENT);
+}
+
+TEST_F(WholeFileTest, AFolderIsNotAFileAndIsNeverRead) {
+  fs::create_directory("DIR.ZKT");
+  EXPECT_EQ(ReadWholeFile("DIR.ZKT", 300, bytes_, facts_), kErrorNotAFile);
+  EXPECT_EQ(facts_.kind, FileKind::kFolder);
+}
+
+TEST_F(WholeFileTest, ReadsAStreamToItsEndOrItsLimit) {
+  WriteFile("stream", std::string(1000, 's'));
+  for (size_t limit : {1000u, 999u}) {
+    std::FILE* file = std::fopen("stream", "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(ReadWholeStream(fileno(file), limit, bytes_), limit == 1000 ? 0 : kErrorTooLarge)
+        << limit;
+    if (limit == 1000) {
+      EXPECT_EQ(bytes_, std::string(1000, 's'));
+    }
+    std::fclose(file);
+  }
+}
+
+TEST_F(WholeFileTest, WritesANewFileAndReplacesAnOldOneWhole) {
+  EXPECT_EQ(WriteFileAtomically("NAME.ZKT", "new", 3, facts_), 0);
+  EXPECT_EQ(ReadFile("NAME.ZKT"), "new");
+  EXPECT_EQ(WriteFileAtomically("NAME.ZKT", "newer", 5, facts_), 0);
+  EXPECT_EQ(ReadFile("NAME.ZKT"), "newer");
+  EXPECT_EQ(Entries(), 1u) << "a temporary file is left";
+}
+
+TEST_F(WholeFileTest, AFolderInTheWayOrNoFolderLeavesEverythingAsItWas) {
+  fs::create_directory("NAME.ZKT");
+  EXPECT_EQ(WriteFileAtomically("NAME.ZKT", "new", 3, facts_), kErrorNotAFile);
+  EXPECT_EQ(facts_.kind, FileKind::kFolder);
+  EXPECT_TRUE(fs::is_directory("NAME.ZKT"));
+
+  facts_ = {};
+  EXPECT_EQ(WriteFileAtomically("nowhere/NAME.ZKT", "new", 3, facts_), ENOENT);
+  EXPECT_TRUE(facts_.making_temporary);
+  EXPECT_EQ(Entries(), 1u);
+}
+
+// Names are UTF-8 on every system, whatever else the system's code page can
+// hold.
+TEST_F(WholeFileTest, ANameInAnyScriptIsTheFilesName) {
+  ASSERT_EQ(WriteFileAtomically(kWorldName, "bytes", 5, facts_), 0);
+  EXPECT_EQ(ReadFile(Utf8Path(kWorldName)), "bytes");
+  EXPECT_EQ(ReadWholeFile(kWorldName, 100, bytes_, facts_), 0);
+  EXPECT_EQ(bytes_, "bytes");
+  EXPECT_EQ(Entries(), 1u);
+}
 
 }  // namespace
 }  // namespace runtime

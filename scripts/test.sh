@@ -5,10 +5,12 @@
 #                               (preset dev, in build/dev/), and all their
 #                               tests: the Windows unit tests under wine, then
 #                               every test of the development build, among
-#                               them those that drive titlelist.exe under wine
+#                               them those that drive titlelist.exe and
+#                               zkt.exe under wine
 #   scripts/test.sh --sanitize  the development build's tests built with
 #                               AddressSanitizer and UndefinedBehaviorSanitizer
-#                               (preset sanitize, in build/sanitize/)
+#                               (preset sanitize, in build/sanitize/), but
+#                               those under wine, which check the Windows build
 #   scripts/test.sh --windows   the Windows build with its unit tests, and the
 #                               development build's tests under wine alone
 # Compiler warnings are errors in all. Each build has a folder of its own,
@@ -18,7 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 preset=dev
@@ -90,7 +92,9 @@ scripts/deps.sh
 if [ "$preset" = sanitize ]; then
   cmake --preset sanitize >/dev/null
   cmake --build --preset sanitize -j "$(nproc)"
-  run_tests sanitize build/sanitize/ctest.log
+  # The tests under wine check the Windows build, which no sanitizer
+  # builds; they ran with the development build.
+  run_tests sanitize build/sanitize/ctest.log -LE wine
   exit
 fi
 
@@ -103,7 +107,7 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)"
 cmake --preset dev >/dev/null
 if [ "$preset" = windows ]; then
-  cmake --build --preset dev -j "$(nproc)" --target wine_console_test
+  cmake --build --preset dev -j "$(nproc)" --target wine_console_test zkt_wine_test
 else
   cmake --build --preset dev -j "$(nproc)"
 fi

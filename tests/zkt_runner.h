@@ -2,7 +2,14 @@
 // arguments, a standard input and a folder to start in, and collects its
 // standard output, standard error and exit status. Every run is bounded in
 // time: one that has not ended after the time-out is killed and fails the
-// test.
+// test. A run has the locale C.UTF-8 unless its conditions name another.
+//
+// The same tests run the Windows build's zkt.exe under wine (zkt_wine_test,
+// built with this runner's wine variant): the cases that need no means of
+// POSIX's own. There LPT1 is the wine prefix's device, which leads to
+// /dev/null between the cases that map it elsewhere (tests/wine), and the
+// cases skip without the Windows build or wine (or fail where
+// TITLELIST_WINDOWS_REQUIRED=1).
 #pragma once
 
 #include <chrono>
@@ -29,6 +36,14 @@ struct Conditions {
   std::vector<std::string> env;            // NAME=value
   bool inject_faults = false;              // preload the fault library (tests/fault_inject.h)
 };
+
+// Whether the zkt under test is the Windows build's, run under wine.
+bool UnderWine();
+
+// Under wine: makes the prefix's LPT1 lead to `target` (a Linux path), or
+// to nothing when it is empty. A case that does gives it back to /dev/null
+// when it ends, and holds the lock wine_lpt1 (tests/wine/CMakeLists.txt).
+void MapWinePrinter(const std::filesystem::path& target);
 
 ZktRun RunZkt(const std::vector<std::string>& args, std::string_view input = {},
               const std::filesystem::path& cwd = {},

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,8 +53,9 @@ using tables::kTableCount;
 std::string WhyNotLoaded(const tables::TableSpec& spec, const FileLoad& load) {
   if (load.open_error == 0) {
     return "could not be read (" +
-           std::string(load.error == runtime::kErrorShortRead ? "it ended early"
-                                                              : std::strerror(load.error)) +
+           std::string(load.error == runtime::kErrorShortRead
+                           ? "it ended early"
+                           : runtime::ErrorDescription(load.error)) +
            ")";
   }
   if (load.entry.empty()) return "missing: no file of that name in any case";
@@ -68,7 +68,7 @@ std::string WhyNotLoaded(const tables::TableSpec& spec, const FileLoad& load) {
     return "not a regular file" + as + ": it is " + runtime::KindInWords(kind);
   }
   if (load.open_error == EACCES) return "not readable" + as + ": permission denied";
-  return "cannot be opened" + as + ": " + std::strerror(load.open_error);
+  return "cannot be opened" + as + ": " + runtime::ErrorDescription(load.open_error);
 }
 
 std::string DescribeLoad(const tables::TableSpec& spec, const FileLoad& load) {
@@ -101,6 +101,28 @@ std::vector<std::string> SayFiles(Output& out, const TableFiles& files) {
   return failed;
 }
 
+// The same for a system where LPT1 is the printer device in every folder
+// (Windows): a port, or a printer mapped onto it, and never a file that
+// titlelist creates.
+std::string DescribePrinterDevice(const runtime::PrinterForecast& f, const std::string& cannot,
+                                  const std::string& why) {
+  const std::string device = "the system's printer device";
+  if (f.outcome == runtime::PrinterOutcome::kRefused) {
+    if (f.error == ENOENT) {
+      return device +
+             ", with no printer port and no printer mapped onto it (net use LPT1: "
+             "\\\\server\\queue maps a shared printer onto it)" +
+             cannot;
+    }
+    return device + why + cannot;
+  }
+  if (f.target == runtime::FileKind::kFile) {
+    return device + ", mapped onto a file of " +
+           Plural(static_cast<size_t>(f.target_size), "byte") + ": the list is added at its end";
+  }
+  return device + ": the list is written to it; whether it arrives is up to the printer";
+}
+
 // What LPT1 is and what titlelist's open of it comes to, in words. The
 // decision is titlelist's own (nothing is opened or created here); only
 // where it rests on the moment titlelist starts does the text say on what.
@@ -109,7 +131,9 @@ std::string DescribePrinter(const runtime::PrinterForecast& f) {
   using runtime::KindInWords;
   using runtime::PrinterOutcome;
   const std::string cannot = ": the printer cannot be opened";
-  const std::string why = f.error != 0 ? std::string(" (") + std::strerror(f.error) + ")" : "";
+  const std::string why =
+      f.error != 0 ? std::string(" (") + runtime::ErrorDescription(f.error) + ")" : "";
+  if (f.device) return DescribePrinterDevice(f, cannot, why);
   if (f.entry == FileKind::kNone) {
     if (f.outcome == PrinterOutcome::kCreated) {
       return "not there yet: titlelist creates it as a file and prints into it";
@@ -362,9 +386,14 @@ void SayLongTexts(Output& out, TableFiles& files, const JoinReport& report) {
 }  // namespace
 
 int RunCheck(const Args& args, Output& out) {
+  const CommandLine line = ParseCommandLine(args, {}, {}, 1, "give one folder only");
+  if (line.help) {
+    Say(out, kHelp);
+    return kExitOk;
+  }
   std::string dir;
   TableFiles files;
-  if (!EnterFolderAndLoad(args, kHelp, out, dir, files)) return kExitOk;
+  EnterFolderAndLoad(line, dir, files);
   char cwd[runtime::kFileNameSize];
   Say(out, "Folder " + std::string(runtime::CurrentFolder(cwd) == 0 ? cwd : dir) + "\n\n");
 

@@ -4,10 +4,13 @@
 
 #include <charconv>
 
+#include "runtime/arguments.h"
+#include "runtime/path.h"
+
 namespace zkt {
 
 bool IsHelp(std::string_view arg) {
-  return arg == "--help" || arg == "-h";
+  return runtime::IsHelpOption(arg);
 }
 
 namespace {
@@ -59,14 +62,15 @@ CommandLine ParseCommandLine(const Args& args, std::initializer_list<std::string
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    // Before the names: the help may look like one ("/?" on Windows).
+    if (!options_ended && IsHelp(arg)) {
+      line.help = true;
+      return line;
+    }
     if (options_ended || !IsOptionLike(arg)) {
       if (line.operands.size() == max_operands) throw UsageError(std::string(too_many));
       line.operands.push_back(arg);
       continue;
-    }
-    if (IsHelp(arg)) {
-      line.help = true;
-      return line;
     }
     if (arg == "--") {
       options_ended = true;
@@ -114,10 +118,7 @@ tables::TableSpec ChooseLayout(const std::string& table_option, const std::strin
     }
     layout = *spec;
   } else {
-    std::string_view base = path;
-    if (size_t slash = base.rfind('/'); slash != std::string_view::npos) {
-      base = base.substr(slash + 1);
-    }
+    const std::string_view base = runtime::BaseName(path);
     // Only the file names tell a table; a bare "name" may be any file.
     const tables::TableSpec* spec = tables::TableByName(base);
     if (spec != nullptr && strcasecmp(std::string(base).c_str(), spec->file_name) == 0) {

@@ -30,7 +30,7 @@ struct DataError : std::runtime_error {
 
 using Args = std::vector<std::string>;
 
-// -h or --help.
+// -h or --help, and /? on Windows.
 bool IsHelp(std::string_view arg);
 
 // One subcommand's command line taken apart.

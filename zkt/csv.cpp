@@ -4,7 +4,20 @@
 
 namespace zkt {
 
-std::vector<CsvRecord> ParseCsv(std::string_view text, size_t max_records) {
+char FindSeparator(std::string_view text) {
+  bool quoted = false;
+  bool empty_line = true;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == ',' || c == ';') return c;
+    if (c == '\n' && !empty_line) break;
+    empty_line = empty_line && (c == '\n' || c == '\r');
+  }
+  return ',';
+}
+
+std::vector<CsvRecord> ParseCsv(std::string_view text, size_t max_records, char separator) {
   std::vector<CsvRecord> records;
   size_t line = 1;
   size_t i = 0;
@@ -29,8 +42,9 @@ std::vector<CsvRecord> ParseCsv(std::string_view text, size_t max_records) {
             ++i;
           } else {
             quoted = false;
-            // After the closing quote only a comma or the line end may come.
-            if (i < text.size() && text[i] != ',' && text[i] != '\n' &&
+            // After the closing quote only the separator or the line end may
+            // come.
+            if (i < text.size() && text[i] != separator && text[i] != '\n' &&
                 !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
               throw DataError("line " + std::to_string(line) +
                               ": a closing quote must end its field");
@@ -41,7 +55,7 @@ std::vector<CsvRecord> ParseCsv(std::string_view text, size_t max_records) {
           field += c;
         }
         continue;
-      } else if (text[i] == ',') {
+      } else if (text[i] == separator) {
         record.fields.push_back(std::move(field));
         field.clear();
         ++i;
@@ -70,8 +84,9 @@ std::vector<CsvRecord> ParseCsv(std::string_view text, size_t max_records) {
   return records;
 }
 
-std::string CsvField(std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
+std::string CsvField(std::string_view field, char separator) {
+  const char special[] = {separator, '"', '\r', '\n', '\0'};
+  if (field.find_first_of(special) == std::string_view::npos) return std::string(field);
   std::string out = "\"";
   for (char c : field) {
     if (c == '"') out += '"';

@@ -5,6 +5,7 @@
 
 #include "listing/title_list.h"
 #include "runtime/cp437.h"
+#include "runtime/path.h"
 #include "tables/reference_tables.h"
 #include "zkt/commands.h"
 #include "zkt/csv.h"
@@ -15,7 +16,8 @@
 namespace zkt {
 namespace {
 
-constexpr char kHelp[] = R"(Usage: zkt dump [--csv] [--table NAME | --capacity C] FILE
+constexpr char kHelp[] =
+    R"(Usage: zkt dump [--csv | --spreadsheet] [--table NAME | --capacity C] FILE
 
 Shows the records of a reference file, one row each: record number, key,
 length byte and text (code page 437 shown in the terminal's character set,
@@ -34,6 +36,11 @@ Options:
   --csv          comma-separated values with the header line
                  record,key,length,text,marks; texts in UTF-8 with control
                  bytes as they are, so that zkt make reads them back
+  --spreadsheet  the same as a spreadsheet in a German (or any other
+                 decimal-comma) locale opens it with its umlauts right: a
+                 byte-order mark first, which tells it the text is UTF-8,
+                 semicolons between the fields and CR LF line ends; zkt make
+                 reads it back as well
   --table NAME   read the file as the table NAME (KENNUNG, NAME, BRS, VALOREN)
   --capacity C   read the file as records with texts of up to C characters
   -h, --help     show this help
@@ -94,13 +101,28 @@ std::string MarkWords(const Row& row) {
   return words;
 }
 
+// How the CSV is written: for programs, or for a spreadsheet.
+struct CsvForm {
+  std::string_view start;  // before the first line
+  char separator;
+  std::string_view line_end;
+};
+constexpr CsvForm kPlainCsv{"", ',', "\n"};
+// A spreadsheet takes CSV without a byte-order mark for the code page of
+// the locale, and splits it at the locale's list separator, which is a
+// semicolon where the decimal separator is a comma.
+constexpr CsvForm kSpreadsheetCsv{"\xEF\xBB\xBF", ';', "\r\n"};
+
 // Data for zkt make and other programs: UTF-8 whatever the terminal.
-void SayCsv(Output& out, const DumpedFile& file) {
-  SayBytes(out, "record,key,length,text,marks\n");
+void SayCsv(Output& out, const DumpedFile& file, const CsvForm& form) {
+  const std::string s(1, form.separator);
+  SayBytes(out, std::string(form.start) + "record" + s + "key" + s + "length" + s + "text" + s +
+                    "marks" + std::string(form.line_end));
   for (const Row& row : file.rows) {
-    SayBytes(out, std::to_string(row.number) + "," + std::to_string(row.key) + "," +
-                      std::to_string(row.length) + "," +
-                      CsvField(runtime::Cp437ToUtf8(row.text_cp437)) + "," + MarkWords(row) + "\n");
+    SayBytes(out, std::to_string(row.number) + s + std::to_string(row.key) + s +
+                      std::to_string(row.length) + s +
+                      CsvField(runtime::Cp437ToUtf8(row.text_cp437), form.separator) + s +
+                      MarkWords(row) + std::string(form.line_end));
   }
 }
 
@@ -108,7 +130,7 @@ void SayCsv(Output& out, const DumpedFile& file) {
 void SayHeading(Output& out, const std::string& path, const tables::TableSpec& layout,
                 const DumpedFile& file) {
   const size_t record_size = layout.record_size();
-  std::string name = path.substr(path.rfind('/') + 1);
+  const std::string name(runtime::BaseName(path));
   Say(out, name + ": " + (*layout.name == '\0' ? "" : "table " + std::string(layout.name) + ", ") +
                "texts of up to " + Plural(layout.capacity, "character") + ", " +
                std::to_string(record_size) + " bytes a record\n");
@@ -164,8 +186,8 @@ void SayRows(Output& out, const tables::TableSpec& layout, const DumpedFile& fil
 }  // namespace
 
 int RunDump(const Args& args, Output& out) {
-  CommandLine command =
-      ParseCommandLine(args, {"--csv"}, {"--table", "--capacity"}, 1, "give one file only");
+  CommandLine command = ParseCommandLine(args, {"--csv", "--spreadsheet"},
+                                         {"--table", "--capacity"}, 1, "give one file only");
   if (command.help) {
     Say(out, kHelp);
     return kExitOk;
@@ -185,8 +207,8 @@ int RunDump(const Args& args, Output& out) {
           "layout",
       "titlelist reads reference files only when they are files"};
   const DumpedFile file = ReadRecords(ReadInputFile(path, rules), layout);
-  if (command.has("--csv")) {
-    SayCsv(out, file);
+  if (command.has("--csv") || command.has("--spreadsheet")) {
+    SayCsv(out, file, command.has("--spreadsheet") ? kSpreadsheetCsv : kPlainCsv);
     return kExitOk;
   }
   SayHeading(out, path, layout, file);

@@ -1,8 +1,8 @@
 #include "zkt/folder.h"
 
-#include <cstring>
 #include <vector>
 
+#include "runtime/error_status.h"
 #include "runtime/folder.h"
 #include "zkt/cli.h"
 #include "zkt/output.h"
@@ -28,21 +28,14 @@ FileLoad LoadTableFile(const tables::TableSpec& spec, std::vector<uint8_t>& tabl
 
 }  // namespace
 
-bool EnterFolderAndLoad(const Args& args, const char* help, Output& out, std::string& dir,
-                        TableFiles& files) {
-  CommandLine line = ParseCommandLine(args, {}, {}, 1, "give one folder only");
-  if (line.help) {
-    Say(out, help);
-    return false;
-  }
+void EnterFolderAndLoad(const CommandLine& line, std::string& dir, TableFiles& files) {
   dir = line.operands.empty() ? "." : line.operands[0];
   if (int error = runtime::EnterFolder(dir.c_str()); error != 0) {
-    throw DataError("cannot enter the folder " + dir + ": " + std::strerror(error));
+    throw DataError("cannot enter the folder " + dir + ": " + runtime::ErrorDescription(error));
   }
   for (size_t i = 0; i < tables::kTableCount; ++i) {
     files.loads[i] = LoadTableFile(*tables::kLoadOrder[i], files.tables[i]);
   }
-  return true;
 }
 
 }  // namespace zkt

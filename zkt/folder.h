@@ -30,12 +30,10 @@ struct TableFiles : tables::OwnedTables {
   FileLoad loads[tables::kTableCount];
 };
 
-// The command line of zkt check and zkt list, "[DIR]": false after showing
-// `help` on `out` for -h; else makes DIR (the current folder if none is
-// given) the current folder, a DataError when it cannot be entered, and
-// loads the four reference files there as titlelist would. `dir` is DIR as
-// given.
-bool EnterFolderAndLoad(const Args& args, const char* help, Output& out, std::string& dir,
-                        TableFiles& files);
+// The folder DIR of the command line of zkt check and zkt list, "[DIR]"
+// (the current folder if none is given): makes it the current folder, a
+// DataError when it cannot be entered, and loads the four reference files
+// there as titlelist would. `dir` is DIR as given.
+void EnterFolderAndLoad(const CommandLine& line, std::string& dir, TableFiles& files);
 
 }  // namespace zkt

@@ -22,7 +22,7 @@
 namespace zkt {
 namespace {
 
-constexpr char kHelp[] = R"(Usage: zkt list [DIR]
+constexpr char kHelp[] = R"(Usage: zkt list [--ignore-printer] [DIR]
 
 Writes the title list that titlelist would print from the reference files in
 DIR (the current folder if none is given) on the standard output, in the
@@ -39,15 +39,24 @@ if a program reads it when titlelist starts, and zkt list says so on the
 standard error.
 
 Options:
-  -h, --help   show this help
+  --ignore-printer   write the list also when LPT1 cannot be opened: what
+                     titlelist prints once it can, for a computer without
+                     a printer
+  -h, --help         show this help
 )";
 
 }  // namespace
 
 int RunList(const Args& args, Output& out) {
+  const CommandLine line =
+      ParseCommandLine(args, {"--ignore-printer"}, {}, 1, "give one folder only");
+  if (line.help) {
+    Say(out, kHelp);
+    return kExitOk;
+  }
   std::string dir;
   TableFiles files;
-  if (!EnterFolderAndLoad(args, kHelp, out, dir, files)) return kExitOk;
+  EnterFolderAndLoad(line, dir, files);
   for (size_t i = 0; i < tables::kTableCount; ++i) {
     if (files.loads[i].error != 0) {
       throw DataError(std::string("nothing would be printed: ") + tables::kLoadOrder[i]->file_name +
@@ -56,10 +65,10 @@ int RunList(const Args& args, Output& out) {
   }
 
   const runtime::PrinterForecast printer = runtime::ForecastPrinter(runtime::kPrinterName);
-  if (printer.outcome == runtime::PrinterOutcome::kRefused) {
+  if (printer.outcome == runtime::PrinterOutcome::kRefused && !line.has("--ignore-printer")) {
     throw DataError(
-        "nothing would be printed: the printer LPT1 cannot be opened (zkt check "
-        "tells why)");
+        "nothing would be printed: the printer LPT1 cannot be opened (zkt check tells why; "
+        "--ignore-printer shows the list all the same)");
   }
 
   const tables::ReferenceTables t = files.view();

@@ -8,6 +8,8 @@
 #include <new>
 #include <string>
 
+#include "runtime/arguments.h"
+#include "runtime/error_status.h"
 #include "runtime/terminal_charset.h"
 #include "runtime/whole_file.h"
 #include "zkt/commands.h"
@@ -21,7 +23,8 @@ constexpr char kUsage[] = R"(Usage: zkt COMMAND [OPTIONS] [ARGUMENTS]
 The companion tool of titlelist, for its reference files and its printout.
 
 Commands:
-  dump FILE           show the records of a reference file (--csv for CSV)
+  dump FILE           show the records of a reference file (--csv or
+                      --spreadsheet for CSV)
   make OUT            build a reference file from CSV on the standard input
   check [DIR]         tell what titlelist would do in a folder, and why a
                       title would not be printed
@@ -39,7 +42,7 @@ message or shows for a person appears as \x and its code in two hex digits
 their PC glyphs. Data (CSV, reference files, the PDF) is left as it is.
 
 Options:
-  -h, --help      show this help
+  -h, --help      show this help (/? too, on Windows)
   --version       show the version
 )";
 
@@ -75,7 +78,7 @@ int Flushed(zkt::Output& out, const char* where, int status) {
   if (error == 0) return status;
   char line[256];
   std::snprintf(line, sizeof line, "%s: cannot write to the standard output: %s\n", where,
-                std::strerror(error));
+                runtime::ErrorDescription(error));
   zkt::TellBytes(out, line);
   return zkt::kExitBadData;
 }
@@ -121,11 +124,14 @@ int main(int argc, char** argv) {
   // A file that reaches the size limit (ulimit -f) is a failed write, which
   // the command reports, removing what it had begun.
   runtime::FailWritesPastSizeLimit();
-  // Text for a person in the terminal's character set, as titlelist shows
-  // its screen.
+  // Text for a person in the character set in which it is read, as
+  // titlelist shows its screen.
   zkt::Output out;
-  out.to_charset = runtime::ConverterForTerminal();
+  out.to_charset = runtime::ConverterForReader(1);
+  out.error_charset = runtime::ConverterForReader(2);
   try {
+    // Names in UTF-8 whatever the system's code page.
+    runtime::TakeArguments(argc, argv);
     return RunCommand(out, argc, argv);
   } catch (const std::bad_alloc&) {
     // Even the message of a failure took memory.

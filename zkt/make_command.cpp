@@ -13,6 +13,7 @@
 #include "tables/reference_tables.h"
 #include "zkt/commands.h"
 #include "zkt/csv.h"
+#include "zkt/encoding.h"
 #include "zkt/output.h"
 #include "zkt/text_table.h"
 #include "zkt/whole_file.h"
@@ -20,15 +21,23 @@
 namespace zkt {
 namespace {
 
-constexpr char kHelp[] = R"(Usage: zkt make [--table NAME | --capacity C] [--pad] OUT
+constexpr char kHelp[] = R"(Usage: zkt make [--table NAME | --capacity C] [--pad] [--encoding E] OUT
 
 Builds the reference file OUT from comma-separated values on the standard
 input, one record per line in order: the key (a whole number from 0 to
-65535) and the text (UTF-8, stored in code page 437). Texts with a comma, a
+65535) and the text (stored in code page 437). Texts with the separator, a
 quote or a line end go in double quotes, a quote inside written twice. A
 first line that names the columns "key" and "text" (among others, which are
 then ignored, as in the output of zkt dump --csv) is a header; without it
 every line has exactly the two fields key,text. Empty lines are skipped.
+
+It reads CSV as spreadsheets save it: the fields separated by commas or by
+semicolons (as in German and other locales that write decimal commas),
+whichever comes first on the first line; lines ending in LF or CR LF; a
+byte-order mark at the start is skipped. The text is UTF-8, or
+Windows-1252 with --encoding cp1252 (as spreadsheets on Windows save "CSV"
+that is not "CSV UTF-8"); a line that is not UTF-8 without it is named,
+with that option.
 
 The table is known from OUT's name in any case (KENNUNG.ZKT, NAME.ZKT,
 BRS.ZKT, VALOREN.ZKT); give --table or --capacity for other names. Nothing
@@ -49,6 +58,8 @@ Options:
   --pad          add zero bytes up to the next whole block, so that every
                  record is read; titlelist reads them as it reads the unused
                  rest of a table: key 0 and an empty text
+  --encoding E   the input's encoding: utf-8 (the default) or cp1252
+                 (Windows-1252)
   -h, --help     show this help
 )";
 
@@ -132,7 +143,14 @@ std::string EncodeRecords(const std::vector<CsvRecord>& records, const Columns& 
   return file;
 }
 
-void SayErrors(Output& out, const std::vector<std::string>& errors, const std::string& path) {
+// The line (from 1) in which byte `at` of `text` stands.
+size_t LineOf(std::string_view text, size_t at) {
+  return 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + at, '\n'));
+}
+
+// The lines in error, then `note` unless it is empty.
+void SayErrors(Output& out, const std::vector<std::string>& errors, const std::string& note,
+               const std::string& path) {
   // The first lines in error are enough to go on with.
   constexpr size_t kShown = 20;
   for (size_t e = 0; e < errors.size() && e < kShown; ++e) {
@@ -142,6 +160,7 @@ void SayErrors(Output& out, const std::vector<std::string>& errors, const std::s
     TellBytes(out,
               "zkt make: and " + std::to_string(errors.size() - kShown) + " more lines in error\n");
   }
+  if (!note.empty()) Tell(out, "zkt make: " + note + "\n");
   TellBytes(out, "zkt make: " + path + " not written\n");
 }
 
@@ -197,8 +216,8 @@ void WarnIfShort(Output& out, size_t loaded_records) {
 }  // namespace
 
 int RunMake(const Args& args, Output& out) {
-  CommandLine line =
-      ParseCommandLine(args, {"--pad"}, {"--table", "--capacity"}, 1, "give one output file only");
+  CommandLine line = ParseCommandLine(args, {"--pad"}, {"--table", "--capacity", "--encoding"}, 1,
+                                      "give one output file only");
   if (line.help) {
     Say(out, kHelp);
     return kExitOk;
@@ -208,19 +227,30 @@ int RunMake(const Args& args, Output& out) {
   if (path.empty()) throw UsageError("give the file to write");
   const tables::TableSpec layout =
       ChooseLayout(line.value({"--table"}), line.value({"--capacity"}), path);
+  const std::string encoding_name = line.value({"--encoding"});
+  const Encoding encoding = encoding_name.empty() ? Encoding::kUtf8 : EncodingByName(encoding_name);
 
   const InputRules rules{kLargestCsv,
                          "far more than CSV of the " + std::to_string(tables::kTableRoom) +
                              " records that a table holds; " + path + " not written",
                          ""};
   std::string input = ReadInputFd(0, "the standard input", rules);
+  if (encoding == Encoding::kCp1252) input = Cp1252ToUtf8(input);
   if (input.starts_with("\xEF\xBB\xBF")) input.erase(0, 3);  // a byte order mark
   // The header, the records a table holds and one more, which is refused.
-  const std::vector<CsvRecord> records = ParseCsv(input, tables::kTableRoom + 2);
+  const std::vector<CsvRecord> records =
+      ParseCsv(input, tables::kTableRoom + 2, FindSeparator(input));
   std::vector<std::string> errors;
   std::string file = EncodeRecords(records, FindColumns(records), layout, errors);
   if (!errors.empty()) {
-    SayErrors(out, errors, path);
+    // Text that is no UTF-8 is most likely a spreadsheet's Windows-1252.
+    std::string note;
+    if (const size_t at = FirstNonUtf8(input); at != std::string::npos) {
+      note = "line " + std::to_string(LineOf(input, at)) +
+             " is the first that is not UTF-8: give --encoding cp1252 for CSV that a "
+             "spreadsheet saved in Windows-1252";
+    }
+    SayErrors(out, errors, note, path);
     return kExitBadData;
   }
 

@@ -25,16 +25,16 @@ void Put(Output& out, std::string_view bytes) {
   out.used += bytes.size();
 }
 
-// Hands `text` to `write` piece by piece in the terminal's character set.
+// Hands `text` to `write` piece by piece in the character set `to_charset`.
 template <typename Write>
-void Converted(const Output& out, std::string_view text, Write write) {
-  if (out.to_charset == nullptr) {
+void Converted(runtime::CharsetConverter* to_charset, std::string_view text, Write write) {
+  if (to_charset == nullptr) {
     write(text);
     return;
   }
   while (!text.empty()) {
     char converted[1024];
-    size_t size = runtime::ConvertForTerminal(out.to_charset, text, converted, sizeof converted);
+    size_t size = runtime::ConvertForTerminal(to_charset, text, converted, sizeof converted);
     write(std::string_view(converted, size));
   }
 }
@@ -63,7 +63,7 @@ void OneLine(std::string_view text, Write write) {
 
 void Say(Output& out, std::string_view text) {
   Visible(text, true, [&](std::string_view shown) {
-    Converted(out, shown, [&](std::string_view piece) { Put(out, piece); });
+    Converted(out.to_charset, shown, [&](std::string_view piece) { Put(out, piece); });
   });
 }
 
@@ -74,7 +74,7 @@ void SayBytes(Output& out, std::string_view bytes) {
 void Tell(Output& out, std::string_view text) {
   Flush(out);
   OneLine(text, [&](std::string_view shown) {
-    Converted(out, shown, [](std::string_view piece) {
+    Converted(out.error_charset, shown, [](std::string_view piece) {
       runtime::WriteAll(kStandardError, piece.data(), piece.size());
     });
   });

@@ -14,9 +14,11 @@
 namespace zkt {
 
 struct Output {
-  // Into the terminal's character set (runtime::ConverterForTerminal); null
-  // leaves UTF-8 as it is.
+  // Into the character set in which the standard output and the standard
+  // error are read (runtime::ConverterForReader); null leaves UTF-8 as it
+  // is. They differ where one is a console and the other is not.
   runtime::CharsetConverter* to_charset = nullptr;
+  runtime::CharsetConverter* error_charset = nullptr;
   int error = 0;  // the errno of the first write on the standard output that failed
   size_t used = 0;
   char buffer[4096];

@@ -1,10 +1,10 @@
 #include "zkt/whole_file.h"
 
-#include <cstring>
 #include <new>
 
 #include "runtime/error_status.h"
 #include "runtime/folder.h"
+#include "runtime/path.h"
 #include "runtime/whole_file.h"
 #include "zkt/cli.h"
 
@@ -32,7 +32,7 @@ std::string NameAndLink(const std::string& path, const char* link) {
                                        : "more than " + std::to_string(rules.limit)) +
                       " bytes, " + rules.too_large);
     default:
-      throw DataError("cannot read " + name + ": " + std::strerror(error));
+      throw DataError("cannot read " + name + ": " + runtime::ErrorDescription(error));
   }
 }
 
@@ -62,11 +62,11 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes) {
                     runtime::KindInWords(facts.kind) + ", and only a file is replaced");
   }
   if (facts.making_temporary) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    throw DataError("cannot write in " + folder + ": " + std::strerror(error));
+    const std::string_view folder = runtime::FolderOf(path);
+    throw DataError("cannot write in " + std::string(folder.empty() ? "." : folder) + ": " +
+                    runtime::ErrorDescription(error));
   }
-  throw DataError("cannot write " + path + ": " + std::strerror(error));
+  throw DataError("cannot write " + path + ": " + runtime::ErrorDescription(error));
 }
 
 }  // namespace zkt

@@ -92,6 +92,69 @@ INSTANTIATE_TEST_SUITE_P(
                     0}),
     test_support::CaseName());
 
+// With no locale set (LANG and LC_ALL unset: the C locale), which names no
+// character set, a pager shows each byte above ASCII as an escape: what a
+// person reads comes in plain ASCII with stand-ins, data as it is.
+struct AsciiCase {
+  const char* name;
+  std::vector<std::string> args;  // run in a copy of the example data
+  std::string input;
+  bool on_error;         // the text is on the standard error, else the output
+  std::string expected;  // part of it
+  bool ascii;            // every byte of it is ASCII
+};
+
+const zkt_test::Conditions& NoLocale() {
+  static const zkt_test::Conditions none = [] {
+    zkt_test::Conditions c;
+    c.env = {"LC_ALL=", "LC_CTYPE=", "LANG="};
+    return c;
+  }();
+  return none;
+}
+
+class AsciiTest : public testing::TestWithParam<AsciiCase> {};
+
+TEST_P(AsciiTest, WhatAPersonReadsIsPlainAsciiWhereTheLocaleNamesNoCharacterSet) {
+  const AsciiCase& c = GetParam();
+  TempDir dir;
+  test_support::CopyExamples(dir.path);
+
+  ZktRun run = RunZkt(c.args, c.input, dir.path, NoLocale());
+  const std::string& text = c.on_error ? run.err : run.out;
+  EXPECT_NE(text.find(c.expected), std::string::npos) << text.substr(0, 2000);
+  EXPECT_EQ(std::all_of(text.begin(), text.end(),
+                        [](char b) { return static_cast<unsigned char>(b) < 0x80; }),
+            c.ascii)
+      << text.substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoLocale, AsciiTest,
+    testing::Values(AsciiCase{"list",
+                              {"list"},
+                              "",
+                              false,
+                              "   4 = ZRVL = Zuercher Kantonalbank Inh = 704886 = Zuerich\n",
+                              true},
+                    AsciiCase{"check", {"check"}, "", false, "4 1/4% Kanton Zuerich 2028", true},
+                    AsciiCase{
+                        "dump", {"dump", "NAME.ZKT"}, "", false, "Zuercher Kantonalbank Inh", true},
+                    // CSV is for zkt make and other programs: UTF-8 whatever the locale.
+                    AsciiCase{"dump_csv",
+                              {"dump", "--csv", "NAME.ZKT"},
+                              "",
+                              false,
+                              "Zürcher Kantonalbank Inh",
+                              false},
+                    AsciiCase{"make_error",
+                              {"make", "OUT.ZKT", "--table", "NAME"},
+                              "1,\"Zürich, 10 € «1»\"\n",
+                              true,
+                              "zkt make: line 1: \"EUR\" (U+20AC) has no code page 437 character",
+                              true}),
+    test_support::CaseName());
+
 // A name in the terminal's own character set is no UTF-8, and goes through
 // as it is: converted, it would show as '?'.
 TEST(Charset, AFolderNamedInLatin1KeepsItsName) {

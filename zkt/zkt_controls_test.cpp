@@ -106,122 +106,145 @@ TEST_P(ControlTest, ReachTheTerminalOnlyShown) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, ControlTest,
-    testing::Values(
-        ControlCase{"make_quotes_a_key",
-                    Nothing,
-                    {"make", "out/BRS.ZKT"},
-                    "\x1b]2;X\x07,a\n",
-                    true,
-                    "zkt make: line 1: the key \"\\x1b]2;X\\x07\" is not a whole number",
-                    false},
-        // U+009B is the terminal's one-character CSI.
-        ControlCase{"make_quotes_a_c1_character",
-                    Nothing,
-                    {"make", "--table", "NAME", "N.ZKT"},
-                    "1,a\xC2\x9B"
-                    "2J\n",
-                    true,
-                    "zkt make: line 1: \"\\x9b\" (U+009B) has no code page 437 character",
-                    false},
-        // Converted into Latin-1 it would be the byte 0x9B, CSI there.
-        ControlCase{"make_quotes_a_c1_character_in_latin1",
-                    Nothing,
-                    {"make", "--table", "NAME", "N.ZKT"},
-                    "1,a\xC2\x9B"
-                    "2J\n",
-                    true,
-                    "\"\\x9b\" (U+009B) has no code page 437 character",
-                    true},
-        // A line feed in a name would fake a second message.
-        ControlCase{"a_file_name",
-                    Nothing,
-                    {"dump", "--table", "NAME", "a\nzkt dump: b" + kClear},
-                    "",
-                    true,
-                    "zkt dump: cannot read a\\x0azkt dump: b\\x1b[2J: No such file or directory\n",
-                    false},
-        ControlCase{"an_unknown_option",
-                    Nothing,
-                    {"list", "--" + kTitle},
-                    "",
-                    true,
-                    "zkt list: unknown option --\\x1b]0;T\\x07\nTry 'zkt list --help'.\n",
-                    false},
-        ControlCase{"a_folder_that_cannot_be_entered",
-                    Nothing,
-                    {"check", "d" + kClear},
-                    "",
-                    true,
-                    "zkt check: cannot enter the folder d\\x1b[2J: No such file or directory\n",
-                    false},
-        ControlCase{"the_printout_given_to_pdf",
-                    [](const fs::path& dir) { WriteFile(dir / ("p" + kTitle), "README\n"); },
-                    {"pdf", "p" + kTitle, "-o", "list.pdf"},
-                    "",
-                    true,
-                    "zkt pdf: p\\x1b]0;T\\x07 does not look like titlelist's printout",
-                    false}),
-    test_support::CaseName());
+// Under wine too; the rest here only: names that Windows cannot hold, a
+// Latin-1 locale, links, and zkt pdf.
+std::vector<ControlCase> MessageCases() {
+  std::vector<ControlCase> cases = {
+      ControlCase{"make_quotes_a_key",
+                  Nothing,
+                  {"make", "out/BRS.ZKT"},
+                  // The header tells the comma: the key's own ';' is no separator.
+                  "key,text\n\x1b]2;X\x07,a\n",
+                  true,
+                  "zkt make: line 2: the key \"\\x1b]2;X\\x07\" is not a whole number",
+                  false},
+      // U+009B is the terminal's one-character CSI.
+      ControlCase{"make_quotes_a_c1_character",
+                  Nothing,
+                  {"make", "--table", "NAME", "N.ZKT"},
+                  "1,a\xC2\x9B"
+                  "2J\n",
+                  true,
+                  "zkt make: line 1: \"\\x9b\" (U+009B) has no code page 437 character",
+                  false},
+      ControlCase{"an_unknown_option",
+                  Nothing,
+                  {"list", "--" + kTitle},
+                  "",
+                  true,
+                  "zkt list: unknown option --\\x1b]0;T\\x07\nTry 'zkt list --help'.\n",
+                  false}};
+  if (!zkt_test::UnderWine()) {
+    for (ControlCase c : std::vector<ControlCase>{
+             // Converted into Latin-1 it would be the byte 0x9B, CSI there.
+             ControlCase{"make_quotes_a_c1_character_in_latin1",
+                         Nothing,
+                         {"make", "--table", "NAME", "N.ZKT"},
+                         "1,a\xC2\x9B"
+                         "2J\n",
+                         true,
+                         "\"\\x9b\" (U+009B) has no code page 437 character",
+                         true},
+             // A line feed in a name would fake a second message.
+             ControlCase{
+                 "a_file_name",
+                 Nothing,
+                 {"dump", "--table", "NAME", "a\nzkt dump: b" + kClear},
+                 "",
+                 true,
+                 "zkt dump: cannot read a\\x0azkt dump: b\\x1b[2J: No such file or directory\n",
+                 false},
+             ControlCase{
+                 "a_folder_that_cannot_be_entered",
+                 Nothing,
+                 {"check", "d" + kClear},
+                 "",
+                 true,
+                 "zkt check: cannot enter the folder d\\x1b[2J: No such file or directory\n",
+                 false},
+             ControlCase{"the_printout_given_to_pdf",
+                         [](const fs::path& dir) { WriteFile(dir / ("p" + kTitle), "README\n"); },
+                         {"pdf", "p" + kTitle, "-o", "list.pdf"},
+                         "",
+                         true,
+                         "zkt pdf: p\\x1b]0;T\\x07 does not look like titlelist's printout",
+                         false}}) {
+      cases.push_back(std::move(c));
+    }
+  }
+  return cases;
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Output, ControlTest,
-    testing::Values(ControlCase{"dump_names_its_file",
-                                [](const fs::path& dir) {
-                                  const table_builder::Table names(tables::kNameSpec, 3);
-                                  WriteFile(dir / ("N" + kTitle + ".ZKT"), names.bytes);
-                                },
-                                {"dump", "--table", "NAME", "N" + kTitle + ".ZKT"},
-                                "",
-                                false,
-                                "N\\x1b]0;T\\x07.ZKT: table NAME",
-                                false},
-                    // Record texts show as their characters on a PC screen.
-                    ControlCase{"dump_shows_a_record_text",
-                                WriteSetWithControlsInAName,
-                                {"dump", "NAME.ZKT"},
-                                "",
-                                false,
-                                "\u2190[2J\u2022\u2302",
-                                false},
-                    ControlCase{"list_shows_a_printed_line",
-                                WriteSetWithControlsInAName,
-                                {"list"},
-                                "",
-                                false,
-                                "   1 = K = \u2190[2J\u2022\u2302 = V = B\n",
-                                false},
-                    ControlCase{"check_names_its_folder",
-                                [](const fs::path& dir) {
-                                  fs::create_directory(dir / ("d" + kClear));
-                                  test_support::CopyExamples(dir / ("d" + kClear));
-                                },
-                                {"check", "d" + kClear},
-                                "",
-                                false,
-                                "/d\\x1b[2J\n",
-                                false},
-                    ControlCase{"check_names_the_target_of_lpt1",
-                                [](const fs::path& dir) {
-                                  test_support::CopyExamples(dir);
-                                  fs::create_symlink("p" + kTitle, dir / "LPT1");
-                                },
-                                {"check"},
-                                "",
-                                false,
-                                "LPT1         a link to p\\x1b]0;T\\x07, which is not there",
-                                false},
-                    ControlCase{"pdf_names_the_pdf_it_wrote",
-                                [](const fs::path& dir) {
-                                  WriteFile(dir / "LPT1", "\x0F   1 = A = B = C = D\r\n");
-                                },
-                                {"pdf", "-o", "o" + kClear + ".pdf"},
-                                "",
-                                false,
-                                "o\\x1b[2J.pdf: 1 page\n",
-                                false}),
-    test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Messages, ControlTest, testing::ValuesIn(MessageCases()),
+                         test_support::CaseName());
+
+// Under wine too; the rest here only: names that Windows cannot hold, a
+// Latin-1 locale, links, and zkt pdf.
+std::vector<ControlCase> OutputCases() {
+  std::vector<ControlCase> cases = {// Record texts show as their characters on a PC screen.
+                                    ControlCase{"dump_shows_a_record_text",
+                                                WriteSetWithControlsInAName,
+                                                {"dump", "NAME.ZKT"},
+                                                "",
+                                                false,
+                                                "\u2190[2J\u2022\u2302",
+                                                false},
+                                    ControlCase{"list_shows_a_printed_line",
+                                                WriteSetWithControlsInAName,
+                                                {"list"},
+                                                "",
+                                                false,
+                                                "   1 = K = \u2190[2J\u2022\u2302 = V = B\n",
+                                                false}};
+  if (!zkt_test::UnderWine()) {
+    for (ControlCase c : std::vector<ControlCase>{
+             ControlCase{"dump_names_its_file",
+                         [](const fs::path& dir) {
+                           const table_builder::Table names(tables::kNameSpec, 3);
+                           WriteFile(dir / ("N" + kTitle + ".ZKT"), names.bytes);
+                         },
+                         {"dump", "--table", "NAME", "N" + kTitle + ".ZKT"},
+                         "",
+                         false,
+                         "N\\x1b]0;T\\x07.ZKT: table NAME",
+                         false},
+             ControlCase{"check_names_its_folder",
+                         [](const fs::path& dir) {
+                           fs::create_directory(dir / ("d" + kClear));
+                           test_support::CopyExamples(dir / ("d" + kClear));
+                         },
+                         {"check", "d" + kClear},
+                         "",
+                         false,
+                         "/d\\x1b[2J\n",
+                         false},
+             ControlCase{"check_names_the_target_of_lpt1",
+                         [](const fs::path& dir) {
+                           test_support::CopyExamples(dir);
+                           fs::create_symlink("p" + kTitle, dir / "LPT1");
+                         },
+                         {"check"},
+                         "",
+                         false,
+                         "LPT1         a link to p\\x1b]0;T\\x07, which is not there",
+                         false},
+             ControlCase{"pdf_names_the_pdf_it_wrote",
+                         [](const fs::path& dir) {
+                           WriteFile(dir / "LPT1", "\x0F   1 = A = B = C = D\r\n");
+                         },
+                         {"pdf", "-o", "o" + kClear + ".pdf"},
+                         "",
+                         false,
+                         "o\\x1b[2J.pdf: 1 page\n",
+                         false}}) {
+      cases.push_back(std::move(c));
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, ControlTest, testing::ValuesIn(OutputCases()),
+                         test_support::CaseName());
 
 // Messages and output go out in pieces; none may cut a character in two,
 // or the conversion into the terminal's character set would see halves

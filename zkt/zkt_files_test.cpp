@@ -78,11 +78,13 @@ TEST_P(RoundTripTest, MakeWritesTheRecordsDumpShowsThemAndItsCsvMakesTheSameFile
   ZktRun make = RunZkt({"make", GetParam().out_name}, csv, dir.path);
   ASSERT_EQ(make.status, 0) << make.err;
   EXPECT_EQ(ReadFile(dir / GetParam().out_name), expected.bytes);
-  const mode_t mask = umask(0);
-  umask(mask);
-  EXPECT_EQ(std::filesystem::status(dir / GetParam().out_name).permissions() &
-                std::filesystem::perms::all,
-            std::filesystem::perms(0644 & ~mask));
+  if (!zkt_test::UnderWine()) {  // a file's mode is POSIX's
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(std::filesystem::status(dir / GetParam().out_name).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms(0644 & ~mask));
+  }
 
   ZktRun dump = RunZkt({"dump", "--csv", GetParam().out_name}, {}, dir.path);
   ASSERT_EQ(dump.status, 0) << dump.err;
@@ -328,28 +330,35 @@ TEST_P(UsageTest, SaysWhatIsWrongAndEndsWithTwo) {
   EXPECT_NE(run.err.find("Try 'zkt"), std::string::npos) << run.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, UsageTest,
-    testing::Values(
-        UsageCase{"no_command", {}, "zkt: give a command"},
-        UsageCase{"unknown_command", {"print"}, "zkt: unknown command print"},
-        UsageCase{"dump_without_file", {"dump"}, "zkt dump: give the file to show"},
-        UsageCase{"dump_unknown_name",
-                  {"dump", "data.bin"},
-                  "zkt dump: cannot tell the table from the name data.bin"},
-        UsageCase{"capacity_zero",
-                  {"dump", "--capacity", "0", "x"},
-                  "--capacity must be a whole number from 1 to 255"},
-        UsageCase{
-            "capacity_without_value", {"dump", "x", "--capacity"}, "--capacity needs a value"},
-        UsageCase{"table_and_capacity",
-                  {"make", "--table", "NAME", "--capacity=4", "x"},
-                  "give --table or --capacity, not both"},
-        UsageCase{"unknown_table", {"make", "--table", "KURS", "x"}, "unknown table KURS"},
-        UsageCase{"unknown_option", {"check", "--verbose"}, "zkt check: unknown option --verbose"},
-        UsageCase{"two_folders", {"list", "a", "b"}, "zkt list: give one folder only"},
-        UsageCase{"pdf_without_output", {"pdf", "LPT1"}, "zkt pdf: give the PDF to write"}),
-    test_support::CaseName());
+// zkt.exe says first that it has no pdf.
+std::vector<UsageCase> UsageCases() {
+  std::vector<UsageCase> cases = {
+
+      UsageCase{"no_command", {}, "zkt: give a command"},
+      UsageCase{"unknown_command", {"print"}, "zkt: unknown command print"},
+      UsageCase{"dump_without_file", {"dump"}, "zkt dump: give the file to show"},
+      UsageCase{"dump_unknown_name",
+                {"dump", "data.bin"},
+                "zkt dump: cannot tell the table from the name data.bin"},
+      UsageCase{"capacity_zero",
+                {"dump", "--capacity", "0", "x"},
+                "--capacity must be a whole number from 1 to 255"},
+      UsageCase{"capacity_without_value", {"dump", "x", "--capacity"}, "--capacity needs a value"},
+      UsageCase{"table_and_capacity",
+                {"make", "--table", "NAME", "--capacity=4", "x"},
+                "give --table or --capacity, not both"},
+      UsageCase{"unknown_table", {"make", "--table", "KURS", "x"}, "unknown table KURS"},
+      UsageCase{"unknown_option", {"check", "--verbose"}, "zkt check: unknown option --verbose"},
+      UsageCase{"two_folders", {"list", "a", "b"}, "zkt list: give one folder only"}};
+  if (!zkt_test::UnderWine()) {
+    cases.push_back(
+        UsageCase{"pdf_without_output", {"pdf", "LPT1"}, "zkt pdf: give the PDF to write"});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, UsageTest, testing::ValuesIn(UsageCases()),
+                         test_support::CaseName());
 
 TEST(Help, EveryCommandDescribesItselfOnTheStandardOutput) {
   for (const char* command : {"dump", "make", "check", "list", "pdf"}) {

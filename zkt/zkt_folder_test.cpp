@@ -251,155 +251,165 @@ TEST_P(CheckTest, TellsWhatTitlelistThenPrints) {
   EXPECT_EQ(blank, says.blank);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, CheckTest,
-    testing::Values(
-        FolderCase{"complete",
-                   [](const fs::path&) {},
-                   kTitles,
-                   {},
-                   {"KENNUNG.ZKT  10500 bytes, 82 blocks read: records 1 to 1499; 4 bytes ignored",
-                    "NAME.ZKT     64500 bytes, 503 blocks read: records 1 to 1497; 116 bytes "
-                    "ignored",
-                    "LPT1         not there yet: titlelist creates it as a file"}},
-        FolderCase{"missing_file",
-                   [](const fs::path& dir) { fs::remove(dir / "BRS.ZKT"); },
-                   0,
-                   {},
-                   {"BRS.ZKT      missing: no file of that name in any case",
-                    "Nothing would be printed: BRS.ZKT cannot be loaded"}},
-        FolderCase{"short_file",
-                   [](const fs::path& dir) {
-                     WriteTable(
-                         dir, tables::kValorenSpec, [](size_t) { return "1"; }, 100);
-                   },
-                   99,
-                   {},
-                   {"VALOREN.ZKT  900 bytes, 7 blocks read: records 1 to 99; 4 bytes ignored",
-                    "records 100 to 1360 are not in the file and read as key 0",
-                    "99 of the 1360 titles would be printed; 1261 get no line."}},
-        FolderCase{"file_shorter_than_a_block",
-                   [](const fs::path& dir) {
-                     WriteTable(
-                         dir, tables::kKennungSpec, [](size_t) { return "K"; }, 18);
-                   },
-                   0,
-                   {},
-                   {"KENNUNG.ZKT  126 bytes, 0 blocks read: no whole record; 126 bytes ignored",
-                    "0 of the 1360 titles would be printed; 1360 get no line."}},
-        FolderCase{
-            "titles_missing_from_one_lookup_table",
-            [](const fs::path& dir) {
-              SetKey(dir, tables::kKennungSpec, 5, 60000);
-              SetKey(dir, tables::kKennungSpec, 17, 60001);
-              SetKey(dir, tables::kKennungSpec, 1400, 17);  // past the scan limit
-              SetKey(dir, tables::kKennungSpec, 1360, 60002);
-            },
-            1357,
-            {{5, "KENNUNG"}, {17, "KENNUNG (only at record 1400, past 1360)"}, {1360, "KENNUNG"}},
-            {"1357 of the 1360 titles would be printed; 3 get no line."}},
-        FolderCase{"name_in_lower_case",
-                   [](const fs::path& dir) { fs::rename(dir / "BRS.ZKT", dir / "brs.zkt"); },
-                   kTitles,
-                   {},
-                   {"BRS.ZKT      found as brs.zkt, 64500 bytes"}},
-        FolderCase{"folder_in_place_of_a_file",
-                   [](const fs::path& dir) {
-                     fs::remove(dir / "NAME.ZKT");
-                     fs::create_directory(dir / "NAME.ZKT");
-                   },
-                   0,
-                   {},
-                   {"NAME.ZKT     not a regular file: it is a folder"}},
-        FolderCase{"named_pipe_in_place_of_a_file",
-                   [](const fs::path& dir) {
-                     fs::remove(dir / "VALOREN.ZKT");
-                     ASSERT_EQ(mkfifo((dir / "VALOREN.ZKT").c_str(), 0644), 0);
-                   },
-                   0,
-                   {},
-                   {"VALOREN.ZKT  not a regular file: it is a named pipe"}},
-        FolderCase{"link_to_nothing",
-                   [](const fs::path& dir) {
-                     fs::remove(dir / "BRS.ZKT");
-                     fs::create_symlink("gone.zkt", dir / "BRS.ZKT");
-                   },
-                   0,
-                   {},
-                   {"BRS.ZKT      not usable: a link to something that is not there"}},
-        FolderCase{"not_readable",
-                   [](const fs::path& dir) { fs::permissions(dir / "BRS.ZKT", fs::perms::none); },
-                   0,
-                   {},
-                   {"BRS.ZKT      not readable: permission denied"},
-                   true},
-        FolderCase{"printer_is_a_folder",
-                   [](const fs::path& dir) { fs::create_directory(dir / "LPT1"); },
-                   0,
-                   {},
-                   {"LPT1         a folder: the printer cannot be opened",
-                    "Once it can: All 1360 titles would be printed."}},
-        FolderCase{"three_titles_from_short_files",
-                   MakeThreeTitles,
-                   kTitles,
-                   {},
-                   {"NAME.ZKT     256 bytes, 2 blocks read: records 1 to 5",
-                    "All 1360 titles would be printed.\nBut 1357 of these lines (titles 4-1360) "
-                    "take records that no file supplies whole, or that hold only zero bytes"}},
-        FolderCase{"short_lookup_table_meets_a_title_of_key_0",
-                   [](const fs::path& dir) {
-                     // 128 records fill 7 blocks exactly: record 129 is the
-                     // first that the file does not supply.
-                     WriteTable(
-                         dir, tables::kKennungSpec, [](size_t) { return "K"; }, 128);
-                     SetKey(dir, tables::kNameSpec, 5, 0);
-                     SetKey(dir, tables::kValorenSpec, 5, 0);
-                     SetKey(dir, tables::kBrsSpec, 5, 0);
-                   },
-                   128,
-                   {},
-                   {"128 of the 1360 titles would be printed; 1232 get no line.\nBut 1 of these "
-                    "lines (title 5) take records that no file supplies"}},
-        // Titles one after the other that lack the same tables take one row.
-        FolderCase{"empty_identifier_file",
-                   [](const fs::path& dir) { WriteFile(dir / "KENNUNG.ZKT", ""); },
-                   0,
-                   {},
-                   {"0 of the 1360 titles would be printed; 1360 get no line.",
-                    "missing from\n     1-1360         (1360 titles)" + std::string(29, ' ') +
-                        "KENNUNG\n"}},
-        FolderCase{"titles_in_a_row_missing_from_one_lookup_table",
-                   [](const fs::path& dir) {
-                     for (size_t n : {5, 6, 7, 9}) {
-                       SetKey(dir, tables::kKennungSpec, n, static_cast<uint16_t>(60000 + n));
-                     }
-                   },
-                   1356,
-                   {{5, "KENNUNG"}, {6, "KENNUNG"}, {7, "KENNUNG"}, {9, "KENNUNG"}},
-                   {"\n        5-7         (3 titles)                                KENNUNG\n"
-                    "          9      9  Title 0009                                KENNUNG\n"}},
-        FolderCase{"length_bytes_above_capacity_in_a_row",
-                   [](const fs::path& dir) {
-                     std::string bytes = ReadFile(dir / "KENNUNG.ZKT");
-                     for (size_t n : {3, 4, 5})
-                       bytes[(n - 1) * tables::kKennungSpec.record_size()] = 9;
-                     bytes[8 * tables::kKennungSpec.record_size()] = 12;  // record 9
-                     WriteFile(dir / "KENNUNG.ZKT", bytes);
-                   },
-                   kTitles,
-                   {},
-                   {"KENNUNG records 3-5, 9 (4 records): lengths 9 to 12, capacity 4; a printed "
-                    "line runs on past the text"}},
-        FolderCase{"length_byte_above_capacity",
-                   [](const fs::path& dir) {
-                     std::string bytes = ReadFile(dir / "KENNUNG.ZKT");
-                     bytes[2 * tables::kKennungSpec.record_size()] = 9;  // record 3
-                     WriteFile(dir / "KENNUNG.ZKT", bytes);
-                   },
-                   kTitles,
-                   {},
-                   {"KENNUNG record 3: length 9, capacity 4; a printed line runs on"}}),
-    test_support::CaseName());
+// The cases that zkt.exe under wine runs too, and those that need POSIX's
+// own means (named pipes, links, file modes, names that differ in case) or
+// its LPT1, a name in the folder.
+const std::vector<FolderCase> kFolders = {
+    FolderCase{"complete",
+               [](const fs::path&) {},
+               kTitles,
+               {},
+               {"KENNUNG.ZKT  10500 bytes, 82 blocks read: records 1 to 1499; 4 bytes ignored",
+                "NAME.ZKT     64500 bytes, 503 blocks read: records 1 to 1497; 116 bytes "
+                "ignored",
+                // Under wine LPT1 is the device, mapped onto /dev/null.
+                zkt_test::UnderWine()
+                    ? "LPT1         the system's printer device: the list is written to it"
+                    : "LPT1         not there yet: titlelist creates it as a file"}},
+    FolderCase{"missing_file",
+               [](const fs::path& dir) { fs::remove(dir / "BRS.ZKT"); },
+               0,
+               {},
+               {"BRS.ZKT      missing: no file of that name in any case",
+                "Nothing would be printed: BRS.ZKT cannot be loaded"}},
+    FolderCase{"short_file",
+               [](const fs::path& dir) {
+                 WriteTable(
+                     dir, tables::kValorenSpec, [](size_t) { return "1"; }, 100);
+               },
+               99,
+               {},
+               {"VALOREN.ZKT  900 bytes, 7 blocks read: records 1 to 99; 4 bytes ignored",
+                "records 100 to 1360 are not in the file and read as key 0",
+                "99 of the 1360 titles would be printed; 1261 get no line."}},
+    FolderCase{"file_shorter_than_a_block",
+               [](const fs::path& dir) {
+                 WriteTable(
+                     dir, tables::kKennungSpec, [](size_t) { return "K"; }, 18);
+               },
+               0,
+               {},
+               {"KENNUNG.ZKT  126 bytes, 0 blocks read: no whole record; 126 bytes ignored",
+                "0 of the 1360 titles would be printed; 1360 get no line."}},
+    FolderCase{
+        "titles_missing_from_one_lookup_table",
+        [](const fs::path& dir) {
+          SetKey(dir, tables::kKennungSpec, 5, 60000);
+          SetKey(dir, tables::kKennungSpec, 17, 60001);
+          SetKey(dir, tables::kKennungSpec, 1400, 17);  // past the scan limit
+          SetKey(dir, tables::kKennungSpec, 1360, 60002);
+        },
+        1357,
+        {{5, "KENNUNG"}, {17, "KENNUNG (only at record 1400, past 1360)"}, {1360, "KENNUNG"}},
+        {"1357 of the 1360 titles would be printed; 3 get no line."}},
+    FolderCase{"folder_in_place_of_a_file",
+               [](const fs::path& dir) {
+                 fs::remove(dir / "NAME.ZKT");
+                 fs::create_directory(dir / "NAME.ZKT");
+               },
+               0,
+               {},
+               {"NAME.ZKT     not a regular file: it is a folder"}},
+    FolderCase{"three_titles_from_short_files",
+               MakeThreeTitles,
+               kTitles,
+               {},
+               {"NAME.ZKT     256 bytes, 2 blocks read: records 1 to 5",
+                "All 1360 titles would be printed.\nBut 1357 of these lines (titles 4-1360) "
+                "take records that no file supplies whole, or that hold only zero bytes"}},
+    FolderCase{"short_lookup_table_meets_a_title_of_key_0",
+               [](const fs::path& dir) {
+                 // 128 records fill 7 blocks exactly: record 129 is the
+                 // first that the file does not supply.
+                 WriteTable(
+                     dir, tables::kKennungSpec, [](size_t) { return "K"; }, 128);
+                 SetKey(dir, tables::kNameSpec, 5, 0);
+                 SetKey(dir, tables::kValorenSpec, 5, 0);
+                 SetKey(dir, tables::kBrsSpec, 5, 0);
+               },
+               128,
+               {},
+               {"128 of the 1360 titles would be printed; 1232 get no line.\nBut 1 of these "
+                "lines (title 5) take records that no file supplies"}},
+    // Titles one after the other that lack the same tables take one row.
+    FolderCase{
+        "empty_identifier_file",
+        [](const fs::path& dir) { WriteFile(dir / "KENNUNG.ZKT", ""); },
+        0,
+        {},
+        {"0 of the 1360 titles would be printed; 1360 get no line.",
+         "missing from\n     1-1360         (1360 titles)" + std::string(29, ' ') + "KENNUNG\n"}},
+    FolderCase{"titles_in_a_row_missing_from_one_lookup_table",
+               [](const fs::path& dir) {
+                 for (size_t n : {5, 6, 7, 9}) {
+                   SetKey(dir, tables::kKennungSpec, n, static_cast<uint16_t>(60000 + n));
+                 }
+               },
+               1356,
+               {{5, "KENNUNG"}, {6, "KENNUNG"}, {7, "KENNUNG"}, {9, "KENNUNG"}},
+               {"\n        5-7         (3 titles)                                KENNUNG\n"
+                "          9      9  Title 0009                                KENNUNG\n"}},
+    FolderCase{"length_bytes_above_capacity_in_a_row",
+               [](const fs::path& dir) {
+                 std::string bytes = ReadFile(dir / "KENNUNG.ZKT");
+                 for (size_t n : {3, 4, 5}) bytes[(n - 1) * tables::kKennungSpec.record_size()] = 9;
+                 bytes[8 * tables::kKennungSpec.record_size()] = 12;  // record 9
+                 WriteFile(dir / "KENNUNG.ZKT", bytes);
+               },
+               kTitles,
+               {},
+               {"KENNUNG records 3-5, 9 (4 records): lengths 9 to 12, capacity 4; a printed "
+                "line runs on past the text"}},
+    FolderCase{"length_byte_above_capacity",
+               [](const fs::path& dir) {
+                 std::string bytes = ReadFile(dir / "KENNUNG.ZKT");
+                 bytes[2 * tables::kKennungSpec.record_size()] = 9;  // record 3
+                 WriteFile(dir / "KENNUNG.ZKT", bytes);
+               },
+               kTitles,
+               {},
+               {"KENNUNG record 3: length 9, capacity 4; a printed line runs on"}}};
+
+const std::vector<FolderCase> kPosixFolders = {
+    FolderCase{"name_in_lower_case",
+               [](const fs::path& dir) { fs::rename(dir / "BRS.ZKT", dir / "brs.zkt"); },
+               kTitles,
+               {},
+               {"BRS.ZKT      found as brs.zkt, 64500 bytes"}},
+    FolderCase{"named_pipe_in_place_of_a_file",
+               [](const fs::path& dir) {
+                 fs::remove(dir / "VALOREN.ZKT");
+                 ASSERT_EQ(mkfifo((dir / "VALOREN.ZKT").c_str(), 0644), 0);
+               },
+               0,
+               {},
+               {"VALOREN.ZKT  not a regular file: it is a named pipe"}},
+    FolderCase{"link_to_nothing",
+               [](const fs::path& dir) {
+                 fs::remove(dir / "BRS.ZKT");
+                 fs::create_symlink("gone.zkt", dir / "BRS.ZKT");
+               },
+               0,
+               {},
+               {"BRS.ZKT      not usable: a link to something that is not there"}},
+    FolderCase{"not_readable",
+               [](const fs::path& dir) { fs::permissions(dir / "BRS.ZKT", fs::perms::none); },
+               0,
+               {},
+               {"BRS.ZKT      not readable: permission denied"},
+               true},
+    FolderCase{"printer_is_a_folder",
+               [](const fs::path& dir) { fs::create_directory(dir / "LPT1"); },
+               0,
+               {},
+               {"LPT1         a folder: the printer cannot be opened",
+                "Once it can: All 1360 titles would be printed."}}};
+
+INSTANTIATE_TEST_SUITE_P(Folders, CheckTest, testing::ValuesIn(kFolders), test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(PosixFolders, CheckTest,
+                         testing::ValuesIn(zkt_test::UnderWine() ? std::vector<FolderCase>{}
+                                                                 : kPosixFolders),
+                         test_support::CaseName());
 
 // zkt list's conversion of printer bytes: the SI at the start of each line
 // left out, every other byte as its glyph, LF for CR LF.
@@ -536,6 +546,7 @@ TEST_P(PrinterTest, CheckAndListAgreeWithTitlelistAndLeaveLpt1Alone) {
   EntryWatch watch(dir.path);
   ZktRun check = RunZkt({"check", dir.path.string()});
   ZktRun list = RunZkt({"list", dir.path.string()});
+  ZktRun anyway = RunZkt({"list", "--ignore-printer", dir.path.string()});
   // Neither opens nor creates LPT1: opening a named pipe and closing it
   // again would give a spooler reading it an empty job.
   EXPECT_EQ(watch.Touched().count("LPT1"), 0u);
@@ -554,7 +565,11 @@ TEST_P(PrinterTest, CheckAndListAgreeWithTitlelistAndLeaveLpt1Alone) {
     EXPECT_NE(list.err.find("nothing would be printed: the printer LPT1 cannot be opened"),
               std::string::npos)
         << list.err;
+    // What titlelist prints once it can.
+    EXPECT_EQ(anyway.status, 0) << anyway.err;
+    EXPECT_EQ(std::count(anyway.out.begin(), anyway.out.end(), '\n'), kTitles);
   } else {
+    EXPECT_EQ(anyway.out, list.out);
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), kTitles);
     EXPECT_EQ(list.err.find("LPT1 is a named pipe") != std::string::npos,
@@ -587,50 +602,53 @@ TEST_P(PrinterTest, CheckAndListAgreeWithTitlelistAndLeaveLpt1Alone) {
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, PrinterTest,
-    testing::Values(
-        PrinterCase{"missing", [](const fs::path&) {}, PrinterSays::kOpens,
-                    "not there yet: titlelist creates it as a file", true},
-        PrinterCase{"plain_file", [](const fs::path& dir) { lpt1_kinds::PlainFile(dir); },
-                    PrinterSays::kOpens, "a file of 18 bytes: the list is added at its end", true},
-        PrinterCase{"read_only_file",
-                    [](const fs::path& dir) { ASSERT_TRUE(lpt1_kinds::ReadOnlyFile(dir)); },
-                    // Root may write any file.
-                    geteuid() == 0 ? PrinterSays::kOpens : PrinterSays::kCannotBeOpened,
-                    geteuid() == 0 ? "a file of 18 bytes: the list is added at its end"
-                                   : "a file that may not be written (Permission denied)",
-                    true},
-        PrinterCase{"folder", [](const fs::path& dir) { lpt1_kinds::Folder(dir); },
-                    PrinterSays::kCannotBeOpened, "a folder: the printer cannot be opened", false},
-        PrinterCase{"named_pipe",
-                    [](const fs::path& dir) { ASSERT_TRUE(lpt1_kinds::NamedPipe(dir)); },
-                    PrinterSays::kOnlyIfRead,
-                    "a named pipe: the list goes to the program that reads it, if one has it open "
-                    "when titlelist starts; if none has, the printer cannot be opened",
-                    false},
-        PrinterCase{"dangling_link_into_a_folder",
-                    [](const fs::path& dir) { lpt1_kinds::DanglingLinkIntoAFolder(dir); },
-                    PrinterSays::kCannotBeOpened,
-                    "which is not there (No such file or directory), and titlelist never creates "
-                    "it: the printer cannot be opened",
-                    false},
-        PrinterCase{"dangling_link_into_a_missing_folder",
-                    [](const fs::path& dir) { lpt1_kinds::DanglingLinkIntoAMissingFolder(dir); },
-                    PrinterSays::kCannotBeOpened,
-                    "which is not there (No such file or directory), and titlelist never creates "
-                    "it: the printer cannot be opened",
-                    false},
-        PrinterCase{"link_to_dev_null",
-                    [](const fs::path& dir) { lpt1_kinds::LinkTo(dir, "/dev/null"); },
-                    PrinterSays::kOpens,
-                    "a link to /dev/null, a character device: the list is written to it", false},
-        PrinterCase{"link_to_dev_full",
-                    [](const fs::path& dir) { lpt1_kinds::LinkTo(dir, "/dev/full"); },
-                    PrinterSays::kOpens,
-                    "a link to /dev/full, a character device: the list is written to it; whether "
-                    "it arrives is up to the device",
-                    false}),
-    test_support::CaseName());
+// LPT1 is a name in the folder on POSIX systems only.
+const std::vector<PrinterCase> kPrinterKinds = {
+    PrinterCase{"missing", [](const fs::path&) {}, PrinterSays::kOpens,
+                "not there yet: titlelist creates it as a file", true},
+    PrinterCase{"plain_file", [](const fs::path& dir) { lpt1_kinds::PlainFile(dir); },
+                PrinterSays::kOpens, "a file of 18 bytes: the list is added at its end", true},
+    PrinterCase{"read_only_file",
+                [](const fs::path& dir) { ASSERT_TRUE(lpt1_kinds::ReadOnlyFile(dir)); },
+                // Root may write any file.
+                geteuid() == 0 ? PrinterSays::kOpens : PrinterSays::kCannotBeOpened,
+                geteuid() == 0 ? "a file of 18 bytes: the list is added at its end"
+                               : "a file that may not be written (Permission denied)",
+                true},
+    PrinterCase{"folder", [](const fs::path& dir) { lpt1_kinds::Folder(dir); },
+                PrinterSays::kCannotBeOpened, "a folder: the printer cannot be opened", false},
+    PrinterCase{"named_pipe", [](const fs::path& dir) { ASSERT_TRUE(lpt1_kinds::NamedPipe(dir)); },
+                PrinterSays::kOnlyIfRead,
+                "a named pipe: the list goes to the program that reads it, if one has it open "
+                "when titlelist starts; if none has, the printer cannot be opened",
+                false},
+    PrinterCase{"dangling_link_into_a_folder",
+                [](const fs::path& dir) { lpt1_kinds::DanglingLinkIntoAFolder(dir); },
+                PrinterSays::kCannotBeOpened,
+                "which is not there (No such file or directory), and titlelist never creates "
+                "it: the printer cannot be opened",
+                false},
+    PrinterCase{"dangling_link_into_a_missing_folder",
+                [](const fs::path& dir) { lpt1_kinds::DanglingLinkIntoAMissingFolder(dir); },
+                PrinterSays::kCannotBeOpened,
+                "which is not there (No such file or directory), and titlelist never creates "
+                "it: the printer cannot be opened",
+                false},
+    PrinterCase{"link_to_dev_null",
+                [](const fs::path& dir) { lpt1_kinds::LinkTo(dir, "/dev/null"); },
+                PrinterSays::kOpens,
+                "a link to /dev/null, a character device: the list is written to it", false},
+    PrinterCase{"link_to_dev_full",
+                [](const fs::path& dir) { lpt1_kinds::LinkTo(dir, "/dev/full"); },
+                PrinterSays::kOpens,
+                "a link to /dev/full, a character device: the list is written to it; whether "
+                "it arrives is up to the device",
+                false}};
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PrinterTest);
+INSTANTIATE_TEST_SUITE_P(Kinds, PrinterTest,
+                         testing::ValuesIn(zkt_test::UnderWine() ? std::vector<PrinterCase>{}
+                                                                 : kPrinterKinds),
+                         test_support::CaseName());
 
 }  // namespace

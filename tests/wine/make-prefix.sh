@@ -78,6 +78,9 @@ fi
 # null driver.
 wineserver -k 8>&- 2>/dev/null || true
 wineserver -w 8>&- 2>/dev/null || true
+# LPT1 is a device, as a printer port is, whenever no test maps it elsewhere
+# (and a test that does gives it back).
+ln -sfn /dev/null "$prefix/dosdevices/lpt1"
 titlelist_start_wineserver "$prefix" 8>&-
 touch "$prefix/.titlelist-ready"
 echo "make-prefix.sh: wine prefix $prefix made in $((($(date +%s%N) - started) / 1000000)) ms"

@@ -115,8 +115,9 @@ class WineConsole : public testing::Test {
     MapPrinter(printout_);
   }
 
+  // LPT1 as the prefix had it: a device, as a printer port is.
   void TearDown() override {
-    if (!prefix_.empty()) fs::remove(lpt1());
+    if (!prefix_.empty()) MapPrinter("/dev/null");
   }
 
   // Why the cases cannot run here, or "".
@@ -280,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     nullptr,
                     {},
-                    PromptReport("LPT1 could not be opened (No such file or directory)")},
+                    PromptReport("LPT1 could not be opened (the system has no printer port of "
+                                 "that name, and no printer is mapped onto it)")},
         // The screen has shown all by the first write to the printer.
         FailureCase{"lpt1_full", "/dev/full", nullptr, Joined(kStartScreen, kRunLines),
                     EndReport("LPT1 could not be written (No space left on device)")},
@@ -346,7 +348,9 @@ TEST_F(ControlEvent, ClosingTheWindowEndsWith255AndStillTellsTheFailure) {
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(LinesShown(run.screen), std::vector<std::string>{}) << run.screen;
   // Told at the prompt already, and not again.
-  EXPECT_EQ(ProgramStderr(), PromptReport("LPT1 could not be opened (No such file or directory)"));
+  EXPECT_EQ(ProgramStderr(),
+            PromptReport("LPT1 could not be opened (the system has no printer port of that name, "
+                         "and no printer is mapped onto it)"));
 }
 
 // During the list run, with the printout held up in a named pipe that the
