@@ -196,8 +196,7 @@ int WalkLinks(int dir, const char* base, Walk& w, const char** reason) {
     w.distrust = Judge(entry, folder);
     if (w.distrust != Distrust::kNone) {
       close(pin);
-      Refuse(EACCES, reason, DistrustReason(w.distrust));
-      return EACCES;
+      return -Refuse(EACCES, reason, DistrustReason(w.distrust));
     }
     if (S_ISLNK(entry.st_mode)) {
       char target[kFileNameSize];
