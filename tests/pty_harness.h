@@ -36,25 +36,27 @@ struct User {
   gid_t gid;
 };
 
+// How to start a program. Every field has its default, so that a start names
+// only what it changes: {.args = {"--help"}, .terminal = false}.
 struct Options {
-  std::string cwd = ".";            // folder to start in
-  std::vector<std::string> args;    // command-line arguments
-  std::vector<std::string> env;     // NAME=value, added to the test's environment
-  int stdin_fd = -1;                // without a terminal: standard input from here, not `input`
-  int stdout_fd = -1;               // standard output elsewhere than the terminal
-  int stderr_fd = -1;               // standard error elsewhere than PtyRun::err
-  bool stderr_on_terminal = false;  // standard error onto the terminal instead
-  bool close_standard = false;      // start with descriptors 0, 1 and 2 closed
+  std::string cwd = ".";               // folder to start in
+  std::vector<std::string> args = {};  // command-line arguments
+  std::vector<std::string> env = {};   // NAME=value, added to the test's environment
+  int stdin_fd = -1;                   // without a terminal: standard input from here, not `input`
+  int stdout_fd = -1;                  // standard output elsewhere than the terminal
+  int stderr_fd = -1;                  // standard error elsewhere than PtyRun::err
+  bool stderr_on_terminal = false;     // standard error onto the terminal instead
+  bool close_standard = false;         // start with descriptors 0, 1 and 2 closed
   // More descriptors to hand over: {its number in the program, ours}.
-  std::vector<std::pair<int, int>> handed;
-  std::vector<Limit> limits;   // resource limits to start under
-  std::vector<int> blocked;    // signals blocked in the inherited mask
-  std::optional<User> user;    // run as this user and group, with no others (root only)
-  bool inject_faults = false;  // preload the fault library (fault_inject.h)
+  std::vector<std::pair<int, int>> handed = {};
+  std::vector<Limit> limits = {};  // resource limits to start under
+  std::vector<int> blocked = {};   // signals blocked in the inherited mask
+  std::optional<User> user = {};   // run as this user and group, with no others (root only)
+  bool inject_faults = false;      // preload the fault library (fault_inject.h)
   // False: no terminal at all. Standard input is a pipe that gives `input`
   // and then ends; standard output a pipe collected in PtyRun::out.
   bool terminal = true;
-  std::string input;
+  std::string input = {};
 };
 
 struct PtyRun {

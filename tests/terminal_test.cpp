@@ -22,15 +22,20 @@ namespace {
 using namespace pty_harness;
 using test_support::TempDir;
 
-// Starts the program in an empty folder and waits for its start screen.
+// Starts the program with `options` in a temporary folder of its own (the
+// session's folder is its cwd), empty or as `arrange` has filled it; a fatal
+// failure or a skip in `arrange` leaves the program unstarted.
 struct Session {
   TempDir dir;
   PtyRun run;
 
-  explicit Session(std::vector<std::string> args = {}) {
-    Options options;
+  explicit Session(Options options = {},
+                   const std::function<void(const TempDir& dir)>& arrange = {}) {
+    if (arrange) {
+      arrange(dir);
+      if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped()) return;
+    }
     options.cwd = dir.path.string();
-    options.args = std::move(args);
     Start(run, TitlelistPath(), options);
   }
   bool AtPrompt() { return WaitForScreen(run, StartScreenBytes()); }
@@ -97,25 +102,20 @@ struct SlowLink {
 class SlowLinkTest : public testing::TestWithParam<SlowLink> {};
 
 TEST_P(SlowLinkTest, EscWaitsAsLongAsEscdelaySays) {
-  TempDir dir;
-  PtyRun run;
-  Options options;
-  options.cwd = dir.path.string();
-  options.env = GetParam().env;
-  Start(run, TitlelistPath(), options);
-  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes()));
-  Type(run, "\x1b");
+  Session s({.env = GetParam().env});
+  ASSERT_TRUE(s.AtPrompt());
+  Type(s.run, "\x1b");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the link's delay
   if (GetParam().ends) {
-    ASSERT_TRUE(WaitForExit(run));
-    EXPECT_EQ(run.screen, StartScreenBytes());
+    ASSERT_TRUE(WaitForExit(s.run));
+    EXPECT_EQ(s.run.screen, StartScreenBytes());
   } else {
-    Type(run, "[A\r");
-    ASSERT_TRUE(WaitForExit(run));
-    EXPECT_EQ(run.screen.rfind(StartScreenBytes() + "Laden der Kennungen...\r\n", 0), 0u)
-        << run.screen;
+    Type(s.run, "[A\r");
+    ASSERT_TRUE(WaitForExit(s.run));
+    EXPECT_EQ(s.run.screen.rfind(StartScreenBytes() + "Laden der Kennungen...\r\n", 0), 0u)
+        << s.run.screen;
   }
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(s.run.status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, SlowLinkTest,
@@ -142,13 +142,8 @@ TEST_P(CharsetTest, StartScreenComesInTheSetTheLocaleNames) {
   if (pty_harness::Latin1Locale(locales.path).empty()) {
     GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1";
   }
-  TempDir dir;
-  PtyRun run;
-  Options options;
-  options.cwd = dir.path.string();
-  options.env = {"LOCPATH=" + locales.path.string(), "LC_ALL=" + c.lc_all, "LC_CTYPE=" + c.lc_ctype,
-                 "LANG=" + c.lang};
-  Start(run, TitlelistPath(), options);
+  Session s({.env = {"LOCPATH=" + locales.path.string(), "LC_ALL=" + c.lc_all,
+                     "LC_CTYPE=" + c.lc_ctype, "LANG=" + c.lang}});
   std::string expected = StartScreenBytes();
   const std::pair<const char*, const char*> kInLatin1[] = {
       {"ü", "\xFC"}, {"ß", "\xDF"}, {"«", "\xAB"}, {"»", "\xBB"}};
@@ -157,10 +152,10 @@ TEST_P(CharsetTest, StartScreenComesInTheSetTheLocaleNames) {
       expected.replace(at, 2, byte);
     }
   }
-  ASSERT_TRUE(WaitForScreen(run, expected)) << run.screen;
-  Type(run, "\x1b");
-  ASSERT_TRUE(WaitForExit(run));
-  EXPECT_EQ(run.screen, expected);
+  ASSERT_TRUE(WaitForScreen(s.run, expected)) << s.run.screen;
+  Type(s.run, "\x1b");
+  ASSERT_TRUE(WaitForExit(s.run));
+  EXPECT_EQ(s.run.screen, expected);
 }
 
 constexpr char kLatin1[] = "de_DE.ISO-8859-1";
@@ -215,18 +210,13 @@ class EndingSignalTest : public testing::TestWithParam<EndingSignal> {};
 
 TEST_P(EndingSignalTest, EndsAsDocumentedAndGivesTheTerminalBack) {
   const EndingSignal& e = GetParam();
-  TempDir dir;
-  PtyRun run;
-  Options options;
-  options.cwd = dir.path.string();
-  options.blocked = e.blocked_by_parent;
-  Start(run, TitlelistPath(), options);
-  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes()));
-  kill(run.pid, e.sig);
-  ASSERT_TRUE(WaitForExit(run));
-  EXPECT_EQ(run.status, e.status);
-  EXPECT_EQ(run.screen, StartScreenBytes() + e.shown);
-  EXPECT_TRUE(SameSettings(Settings(run), run.initial));
+  Session s({.blocked = e.blocked_by_parent});
+  ASSERT_TRUE(s.AtPrompt());
+  kill(s.run.pid, e.sig);
+  ASSERT_TRUE(WaitForExit(s.run));
+  EXPECT_EQ(s.run.status, e.status);
+  EXPECT_EQ(s.run.screen, StartScreenBytes() + e.shown);
+  EXPECT_TRUE(s.GaveTerminalBack());
 }
 
 // The break requests end with 255, Ctrl-Break with its "^C"; every other
@@ -555,18 +545,13 @@ TEST(Prompt, SignalsDoNotPostponeTheLoneEsc) {
 }
 
 TEST(Printer, UnopenablePrinterHidesEveryLineButThePromptStillWorks) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "LPT1");
-  PtyRun run;
-  Options options;
-  options.cwd = dir.path.string();
-  Start(run, TitlelistPath(), options);
+  Session s({}, [](const TempDir& dir) { std::filesystem::create_directory(dir / "LPT1"); });
   // The cleared screen is all that is shown, once raw mode is on.
-  ASSERT_TRUE(WaitForScreen(run, "\x1b[H\x1b[2J"));
-  Type(run, "q\x1b");
-  ASSERT_TRUE(WaitForExit(run));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.screen, "\x1b[H\x1b[2J");
+  ASSERT_TRUE(WaitForScreen(s.run, "\x1b[H\x1b[2J"));
+  Type(s.run, "q\x1b");
+  ASSERT_TRUE(WaitForExit(s.run));
+  EXPECT_EQ(s.run.status, 0);
+  EXPECT_EQ(s.run.screen, "\x1b[H\x1b[2J");
 }
 
 // What LPT1 may be. A printer that cannot be opened hides every screen line
@@ -582,23 +567,22 @@ struct PrinterKind {
 class PrinterKindTest : public testing::TestWithParam<PrinterKind> {};
 
 TEST_P(PrinterKindTest, OpensOnlyWhatIsSafeToPrintOn) {
-  TempDir dir;
-  if (!GetParam().make(dir)) GTEST_SKIP() << "cannot be arranged here";
-  PtyRun run;
-  Options options;
-  options.cwd = dir.path.string();
-  Start(run, TitlelistPath(), options);
-  ASSERT_TRUE(WaitForScreen(run, "\x1b[H\x1b[2J"));
-  if (GetParam().opens) {
-    EXPECT_TRUE(WaitForScreen(run, StartScreenBytes()));
+  const PrinterKind& kind = GetParam();
+  Session s({}, [&](const TempDir& dir) {
+    if (!kind.make(dir)) GTEST_SKIP() << "cannot be arranged here";
+  });
+  if (IsSkipped()) return;
+  ASSERT_TRUE(WaitForScreen(s.run, "\x1b[H\x1b[2J"));
+  if (kind.opens) {
+    EXPECT_TRUE(WaitForScreen(s.run, StartScreenBytes()));
   }
-  Type(run, "\x1b");
-  ASSERT_TRUE(WaitForExit(run));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.screen, GetParam().opens ? StartScreenBytes() : "\x1b[H\x1b[2J");
+  Type(s.run, "\x1b");
+  ASSERT_TRUE(WaitForExit(s.run));
+  EXPECT_EQ(s.run.status, 0);
+  EXPECT_EQ(s.run.screen, kind.opens ? StartScreenBytes() : "\x1b[H\x1b[2J");
   // Whatever a refused link points to stays as it was: never created.
-  EXPECT_FALSE(std::filesystem::exists(dir / "folder" / "lp0"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "missing" / "lp0"));
+  EXPECT_FALSE(std::filesystem::exists(s.dir / "folder" / "lp0"));
+  EXPECT_FALSE(std::filesystem::exists(s.dir / "missing" / "lp0"));
 }
 
 // A link to a file in a folder of its own, owned by someone else, in a
@@ -647,49 +631,37 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::CaseName());
 
 TEST(Printer, EarlierPrintoutsInLpt1AreKept) {
-  TempDir dir;
-  test_support::WriteFile(dir / "LPT1", "earlier printout\r\n");
-  PtyRun run;
-  Options options;
-  options.cwd = dir.path.string();
-  Start(run, TitlelistPath(), options);
-  ASSERT_TRUE(WaitForScreen(run, StartScreenBytes()));
-  Type(run, "\x1b");
-  ASSERT_TRUE(WaitForExit(run));
-  EXPECT_EQ(test_support::ReadFile(dir / "LPT1"), "earlier printout\r\n");
+  Session s({}, [](const TempDir& dir) {
+    test_support::WriteFile(dir / "LPT1", "earlier printout\r\n");
+  });
+  ASSERT_TRUE(s.AtPrompt());
+  Type(s.run, "\x1b");
+  ASSERT_TRUE(WaitForExit(s.run));
+  EXPECT_EQ(test_support::ReadFile(s.dir / "LPT1"), "earlier printout\r\n");
 }
 
 TEST(Start, WithoutATerminalSaysSoAndTouchesNoFile) {
-  TempDir dir;
-  PtyRun run;
-  Options options;
-  options.cwd = dir.path.string();
-  options.terminal = false;
-  Start(run, TitlelistPath(), options);
-  ASSERT_TRUE(WaitForExit(run));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("no terminal"), std::string::npos) << run.err;
-  EXPECT_FALSE(std::filesystem::exists(dir / "LPT1"));
+  Session s({.terminal = false});
+  ASSERT_TRUE(WaitForExit(s.run));
+  EXPECT_EQ(s.run.status, 1);
+  EXPECT_NE(s.run.err.find("no terminal"), std::string::npos) << s.run.err;
+  EXPECT_FALSE(std::filesystem::exists(s.dir / "LPT1"));
 }
 
 TEST(Start, AnswerThatCannotBeWrittenEndsWith1) {
   for (const char* arg : {"--help", "--version"}) {
     int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
-    PtyRun run;
-    Options options;
-    options.args = {arg};
-    options.stdout_fd = full;
-    Start(run, TitlelistPath(), options);
-    ASSERT_TRUE(WaitForExit(run));
+    Session s({.args = {arg}, .stdout_fd = full});
+    ASSERT_TRUE(WaitForExit(s.run));
     close(full);
-    EXPECT_EQ(run.status, 1) << arg;
+    EXPECT_EQ(s.run.status, 1) << arg;
   }
 }
 
 TEST(Start, HelpAndVersionAnswerAndEnd) {
   for (const char* arg : {"--help", "-h", "--version"}) {
-    Session s({arg});
+    Session s({.args = {arg}});
     ASSERT_TRUE(WaitForExit(s.run));
     EXPECT_EQ(s.run.status, 0) << arg;
     EXPECT_NE(s.run.screen.find("titlelist"), std::string::npos) << arg;
@@ -707,7 +679,7 @@ TEST(Start, HelpAndVersionAnswerAndEnd) {
 }
 
 TEST(Start, OtherArgumentsAreIgnored) {
-  Session s({"--print", "x"});
+  Session s({.args = {"--print", "x"}});
   ASSERT_TRUE(s.AtPrompt());
   Type(s.run, "\x1b");
   ASSERT_TRUE(WaitForExit(s.run));
