@@ -2,7 +2,8 @@
 // console.h alone. One job a file:
 //
 //   console_posix.cpp           the terminal opened, and the lines shown on it
-//   signals_posix.cpp           the signal handlers, and the notes they leave
+//   signals_posix.cpp           the signal handlers, the notes they leave, and
+//                               the stack taken ahead
 //   terminal_mode_posix.cpp     raw mode, set and given back
 //   key_wait_posix.cpp          the wait for a key
 //   terminal_charset_posix.cpp  the terminal's character set, and ESCDELAY
@@ -10,6 +11,8 @@
 #pragma once
 
 #include <signal.h>
+
+#include <cstddef>
 
 namespace runtime {
 
@@ -42,9 +45,18 @@ struct SignalsBlocked {
   SignalsBlocked& operator=(const SignalsBlocked&) = delete;
 };
 
-// Blocks the handled signals for good and gives each its default action
-// back.
-void RemoveSignalHandlers();
+// Blocks the handled signals for good, for the program's end.
+void BlockSignalsForGood();
+
+// The stack the program will ever need, in bytes: its deepest call, the
+// list run's join with its 128 KiB index, and room to spare.
+inline constexpr size_t kStackAhead = 256 * 1024;
+// Takes that much stack now, below the caller, while a failure still ends
+// the program before anything is shown: a stack that cannot grow later would
+// end it by a crash instead. Where the stack cannot be had, the program ends
+// as a failed request for memory does (memory.h), the terminal untouched.
+// Called with the signal handlers installed.
+void TakeStackAhead();
 
 // ---- terminal_mode_posix.cpp ------------------------------------------------------
 

@@ -24,9 +24,7 @@ size_t FormatRuntimeErrorLine(int code, uintptr_t offset, char (&line)[kRuntimeE
   return n;
 }
 
-namespace {
-
-[[noreturn]] void StopOutOfMemory(void* return_address) {
+void StopOutOfMemory(void* return_address) {
   constexpr int kOutOfMemory = 203;
   // Nothing on this way may take memory; should anything still fail inside
   // it, the program ends without a second attempt.
@@ -38,6 +36,8 @@ namespace {
   size_t size = FormatRuntimeErrorLine(kOutOfMemory, offset, line);
   EndProgram(kOutOfMemory, std::string_view(line, size));
 }
+
+namespace {
 
 [[noreturn]] __attribute__((noinline)) void OnNewFailed() {
   StopOutOfMemory(__builtin_return_address(0));

@@ -12,6 +12,11 @@ namespace runtime {
 // the start of the program's code, and exit status 203.
 void* AllocateBlock(size_t size);
 
+// Stops the program as a failed request does, for a request of the runtime's
+// own (the stack taken at start-up) that returns to `return_address`. Takes
+// no memory: a signal handler calls it.
+[[noreturn]] void StopOutOfMemory(void* return_address);
+
 // Makes any other request for memory that fails (a line being formatted, say)
 // stop the program the same way, instead of ending it uncleanly.
 void StopWhenNewFails();

@@ -18,11 +18,11 @@ namespace {
 // The first failure was told at the prompt already; the end does not repeat it.
 volatile sig_atomic_t g_failure_told = 0;
 
-// Removes every handler before the closing restore, so that no late signal
+// Blocks every handler before the closing restore, so that no late signal
 // (a SIGCONT, say) can undo it; the signals stay blocked until the process
 // is gone.
 [[noreturn]] void ExitProgram(int status, const char* stdout_line = nullptr, size_t size = 0) {
-  RemoveSignalHandlers();
+  BlockSignalsForGood();
   RestoreTerminal();
   // Nobody is left to tell if the standard output fails.
   if (size > 0) static_cast<void>(WriteAll(STDOUT_FILENO, stdout_line, size));

@@ -1,7 +1,9 @@
 // The console's signals: Ctrl-Break, the break requests of the system, stop
 // and continue, and every signal that would otherwise end the program with
 // the terminal still raw. The handlers note what the program acts on later,
-// or give the terminal back and end the program at once.
+// or give the terminal back and end the program at once. Also the stack
+// taken ahead at start-up, whose fault a handler turns into the memory
+// failure.
 
 #include <errno.h>
 #include <signal.h>
@@ -9,6 +11,7 @@
 
 #include "runtime/console.h"
 #include "runtime/console_internal.h"
+#include "runtime/memory.h"
 
 namespace runtime {
 
@@ -63,10 +66,15 @@ void OnBreakRequest(int) {
   _exit(kBreakRequestStatus);
 }
 
+// Where TakeStackAhead returns to while it takes the stack; null otherwise.
+void* volatile g_stack_request = nullptr;
+
 // Installed with SA_RESETHAND: the signal raised again here is delivered with
 // its default action as soon as the handler returns. A fault raised by an
 // instruction strikes again when it is retried, now with the default action.
+// A fault while start-up takes the stack ahead is that stack refused.
 void OnFatalSignal(int sig) {
+  if (sig == SIGSEGV && g_stack_request != nullptr) StopOutOfMemory(g_stack_request);
   RestoreTerminal();
   raise(sig);
 }
@@ -142,12 +150,26 @@ void InstallSignalHandlers() {
   sigprocmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
-void RemoveSignalHandlers() {
+// A blocked handler never runs, and a fault raised by an instruction while
+// its signal is blocked is delivered with the default action all the same,
+// so the handlers need not be taken away one by one.
+void BlockSignalsForGood() {
   sigset_t all = HandledSignals();
   sigprocmask(SIG_BLOCK, &all, nullptr);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sigismember(&all, sig) == 1) signal(sig, SIG_DFL);
-  }
+}
+
+// The stack is taken in one step: the system grows a stack region down to
+// the lowest address touched, and charges all of it to the limits then, so
+// the lowest byte of a frame as large as the reserve is enough, at the cost
+// of one page. The rest is touched as the program gets there, which no
+// limit can refuse any more. Should even that step be refused (a limit on
+// the address space or on the stack, memory committed strictly), the fault
+// comes while g_stack_request is set.
+__attribute__((noinline)) void TakeStackAhead() {
+  g_stack_request = __builtin_return_address(0);
+  [[maybe_unused]] volatile char reserve[kStackAhead];
+  reserve[0] = 0;
+  g_stack_request = nullptr;
 }
 
 }  // namespace runtime

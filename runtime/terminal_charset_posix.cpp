@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -38,16 +39,56 @@ namespace {
 const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
 CharsetConverter g_ascii{kNoIconv};
 
-// The character set the locale names, as the C library calls it; null
-// where the environment names a locale that is not there.
-const char* LocaleCharset() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return nullptr;
-  return nl_langinfo(CODESET);
+// What the C locale calls its set, which is no set of the user's choosing.
+constexpr char kCLocaleCharset[] = "ANSI_X3.4-1968";
+
+bool NoCharsetNamed(const char* charset) {
+  return std::strcmp(charset, kCLocaleCharset) == 0;
 }
 
-// What the C locale calls its set, which is no set of the user's choosing.
-bool NoCharsetNamed(const char* charset) {
-  return std::strcmp(charset, "ANSI_X3.4-1968") == 0;
+// The locale that sets LC_CTYPE, by the same precedence as setlocale takes
+// it from the environment; null where none is named, which is the C locale.
+const char* LocaleNameForCharacters() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') return name;
+  }
+  return nullptr;
+}
+
+// Whether the character set in the locale's name, between the '.' and any
+// "@modifier", is UTF-8 in a spelling the locale lookup takes alike (letters
+// and digits alone, in lower case: "UTF-8", "utf8").
+bool NameSaysUtf8(const char* name) {
+  const char* charset = std::strchr(name, '.');
+  if (charset == nullptr) return false;
+  constexpr std::string_view kUtf8 = "utf8";
+  size_t matched = 0;
+  for (const char* c = charset + 1; *c != '\0' && *c != '@'; ++c) {
+    if (!std::isalnum(static_cast<unsigned char>(*c))) continue;
+    if (matched == kUtf8.size() || std::tolower(static_cast<unsigned char>(*c)) != kUtf8[matched]) {
+      return false;
+    }
+    ++matched;
+  }
+  return matched == kUtf8.size();
+}
+
+// The character set the locale names, as the C library calls it; null
+// where the environment names a locale that is not there. The C locale, and
+// a name that says UTF-8, settle it without the locale's data: the C library
+// refuses a locale whose data names another set than its name, so such a
+// locale is UTF-8 or not there, and either way no converter is wanted. Only
+// other names take the locale's data, the alias file and the converter's
+// tables, none of which a start at a UTF-8 terminal reads.
+const char* LocaleCharset() {
+  const char* name = LocaleNameForCharacters();
+  if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
+    return kCLocaleCharset;
+  }
+  if (NameSaysUtf8(name)) return "UTF-8";
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return nullptr;
+  return nl_langinfo(CODESET);
 }
 
 // Plain ASCII, each character that is none as its stand-in.

@@ -51,8 +51,10 @@ bool InForeground() {
 // As full-screen programs do: the job stops itself the way a read from the
 // terminal would stop it (SIGTTIN, its default action for the moment), and
 // looks again once continued. A job that no shell watches over is never
-// stopped (the system discards the signal); it then goes on as it is.
+// stopped (the system discards the signal); it then goes on as it is. In the
+// foreground, as nearly always, nothing is changed.
 void WaitForForeground() {
+  if (InForeground()) return;
   sigset_t cont, ttin, old_mask;
   sigemptyset(&cont);
   sigaddset(&cont, SIGCONT);

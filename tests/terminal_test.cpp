@@ -124,23 +124,51 @@ INSTANTIATE_TEST_SUITE_P(Delays, SlowLinkTest,
                                          SlowLink{"escdelay_invalid", {"ESCDELAY=soon"}, true}),
                          test_support::CaseName());
 
-// A terminal whose locale names another character set than UTF-8 gets the
-// screen texts in that set.
-TEST(Charset, Latin1LocaleGetsTheStartScreenInLatin1) {
+// The terminal's character set, as the locale for characters names it: the
+// first of LC_ALL, LC_CTYPE and LANG that is set and not empty. Every case
+// has the Latin-1 locale de_DE.ISO-8859-1 at hand; "" leaves a variable
+// empty, which counts as not set.
+struct LocaleCase {
+  const char* name;
+  std::string lc_all, lc_ctype, lang;
+  bool latin1;  // else UTF-8
+};
+
+class CharsetTest : public testing::TestWithParam<LocaleCase> {};
+
+TEST_P(CharsetTest, StartScreenComesInTheSetTheLocaleNames) {
+  const LocaleCase& c = GetParam();
   TempDir locales;
-  std::vector<std::string> latin1_locale = pty_harness::Latin1Locale(locales.path);
-  if (latin1_locale.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1";
-  Session s({.env = latin1_locale});
-  std::string latin1 = StartScreenBytes();
-  for (auto [utf8, byte] : {std::pair{"ü", "\xFC"}, std::pair{"ß", "\xDF"}, std::pair{"«", "\xAB"},
-                            std::pair{"»", "\xBB"}}) {
-    for (size_t at; (at = latin1.find(utf8)) != std::string::npos;) latin1.replace(at, 2, byte);
+  if (pty_harness::Latin1Locale(locales.path).empty()) {
+    GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1";
   }
-  ASSERT_TRUE(WaitForScreen(s.run, latin1)) << s.run.screen;
+  Session s({.env = {"LOCPATH=" + locales.path.string(), "LC_ALL=" + c.lc_all,
+                     "LC_CTYPE=" + c.lc_ctype, "LANG=" + c.lang}});
+  std::string expected = StartScreenBytes();
+  const std::pair<const char*, const char*> kInLatin1[] = {
+      {"ü", "\xFC"}, {"ß", "\xDF"}, {"«", "\xAB"}, {"»", "\xBB"}};
+  for (auto [utf8, byte] : kInLatin1) {
+    for (size_t at; c.latin1 && (at = expected.find(utf8)) != std::string::npos;) {
+      expected.replace(at, 2, byte);
+    }
+  }
+  ASSERT_TRUE(WaitForScreen(s.run, expected)) << s.run.screen;
   Type(s.run, "\x1b");
   ASSERT_TRUE(WaitForExit(s.run));
-  EXPECT_EQ(s.run.screen, latin1);
+  EXPECT_EQ(s.run.screen, expected);
 }
+
+constexpr char kLatin1[] = "de_DE.ISO-8859-1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, CharsetTest,
+    testing::Values(LocaleCase{"lc_all_latin1", kLatin1, "", "", true},
+                    LocaleCase{"lc_ctype_latin1", "", kLatin1, "C.UTF-8", true},
+                    LocaleCase{"lang_latin1", "", "", kLatin1, true},
+                    LocaleCase{"lc_all_utf8_over_lc_ctype", "C.UTF-8", kLatin1, kLatin1, false},
+                    LocaleCase{"lc_ctype_utf8_over_lang", "", "C.utf8", kLatin1, false},
+                    LocaleCase{"posix_over_lang", "", "POSIX", kLatin1, false}),
+    test_support::CaseName());
 
 TEST(Prompt, EnterDecidesAfterKeysAndASequenceSplitAcrossReads) {
   Session s;

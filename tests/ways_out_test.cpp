@@ -139,8 +139,10 @@ TEST(MemoryFailure, WithTheStandardDescriptorsClosedTheLineGoesNowhereElse) {
 }
 
 // Runs the whole example under a limit on the address space, upward in
-// steps from the lowest limit that shows the start screen: wherever memory
-// runs out, the program ends with the runtime error line, never otherwise.
+// steps from the lowest limit under which the program itself runs (below it
+// the dynamic loader gives up, or the system cannot even start it, both with
+// 127): wherever memory runs out, while starting as much as while loading,
+// the program ends with the runtime error line, never by a signal.
 TEST(MemoryFailure, AddressSpaceLimitsEndWithTheRuntimeErrorLineOrAWholePrintout) {
   if (Sanitized()) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
   TempDir dir;
@@ -151,17 +153,19 @@ TEST(MemoryFailure, AddressSpaceLimitsEndWithTheRuntimeErrorLineOrAWholePrintout
     options.limits = {{RLIMIT_AS, limit}};
     return RunToEnd(dir, options, "\r");
   };
-  // The lowest limit that shows the start screen, to 16 KiB.
+  constexpr int kNotStarted = 127;
+  // The lowest limit under which the program starts, to 16 KiB.
   rlim_t low = 1 << 20, high = 256 << 20;
-  ASSERT_TRUE(run_under(high).started);
+  ASSERT_NE(run_under(high).status, kNotStarted);
+  ASSERT_EQ(run_under(low).status, kNotStarted);
   while (high - low > 16 * 1024) {
     rlim_t middle = (low + high) / 2;
-    (run_under(middle).started ? high : low) = middle;
+    (run_under(middle).status != kNotStarted ? high : low) = middle;
   }
   int failed = 0, printed = 0;
   for (rlim_t limit = high; printed < 8 && limit < high + (16 << 20); limit += 16 * 1024) {
     Ended e = run_under(limit);
-    if (!e.started) continue;  // the libraries did not fit: nothing of ours ran
+    if (e.status == kNotStarted && !e.started) continue;  // nothing of ours ran
     EXPECT_TRUE(e.gave_back) << "limit " << limit;
     if (e.status == 0) {
       EXPECT_EQ(e.printer, ExamplePrintout()) << "limit " << limit;
@@ -171,9 +175,32 @@ TEST(MemoryFailure, AddressSpaceLimitsEndWithTheRuntimeErrorLineOrAWholePrintout
     ++failed;
     EXPECT_EQ(e.status, 203) << "limit " << limit << "\n" << e.screen;
     EXPECT_TRUE(std::regex_match(e.out, kRuntimeErrorLine)) << "limit " << limit << ": " << e.out;
+    // Start-up stops before it shows anything; later, a table's loading
+    // message is the last line shown.
+    if (e.started) {
+      EXPECT_TRUE(StoppedWhileLoading(e.screen)) << "limit " << limit << "\n" << e.screen;
+    } else {
+      EXPECT_EQ(e.screen, "") << "limit " << limit;
+    }
   }
   EXPECT_GT(failed, 0) << "no limit made memory run out";
   EXPECT_EQ(printed, 8) << "no limit let the whole list print";
+}
+
+// A stack limit below what the list run needs (its join alone takes 128 KiB)
+// is found at start-up, before anything is shown, and not by a crash in the
+// middle of the run.
+TEST(MemoryFailure, AStackLimitTooSmallForTheRunEndsWithTheRuntimeErrorLineAtStart) {
+  TempDir dir;
+  test_support::CopyExamples(dir.path);
+  Options options;
+  options.limits = {{RLIMIT_STACK, 128 * 1024}};
+  Ended e = RunToEnd(dir, options, "\r");
+  EXPECT_EQ(e.status, 203) << e.screen;
+  EXPECT_TRUE(std::regex_match(e.out, kRuntimeErrorLine)) << e.out;
+  EXPECT_EQ(e.screen, "");
+  EXPECT_EQ(e.printer, "");
+  EXPECT_TRUE(e.gave_back);
 }
 
 TEST(PrinterFile, WritesPastTheSizeLimitFailLikeAnyOtherAndTheRunGoesOn) {
