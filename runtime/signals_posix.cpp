@@ -160,15 +160,23 @@ void BlockSignalsForGood() {
 
 // The stack is taken in one step: the system grows a stack region down to
 // the lowest address touched, and charges all of it to the limits then, so
-// the lowest byte of a frame as large as the reserve is enough, at the cost
-// of one page. The rest is touched as the program gets there, which no
-// limit can refuse any more. Should even that step be refused (a limit on
-// the address space or on the stack, memory committed strictly), the fault
-// comes while g_stack_request is set.
-__attribute__((noinline)) void TakeStackAhead() {
-  g_stack_request = __builtin_return_address(0);
+// touching the lowest byte of a frame as large as the reserve is enough, at
+// the cost of one page. The rest is touched as the program gets there, which
+// no limit can refuse any more.
+namespace {
+__attribute__((noinline)) void TouchBelow() {
   [[maybe_unused]] volatile char reserve[kStackAhead];
   reserve[0] = 0;
+}
+}  // namespace
+
+// Should even that step be refused (a limit on the address space or on the
+// stack, memory committed strictly), the fault comes while g_stack_request
+// is set, also one in TouchBelow's own entry (a build with the sanitizers
+// writes into its new frame there).
+__attribute__((noinline)) void TakeStackAhead() {
+  g_stack_request = __builtin_return_address(0);
+  TouchBelow();
   g_stack_request = nullptr;
 }
 
