@@ -8,10 +8,9 @@
 
 #include "app/list_run.h"
 #include "app/start_screen.h"
-#include "runtime/arguments.h"
 #include "runtime/console.h"
+#include "runtime/port.h"
 #include "runtime/printer.h"
-#include "runtime/runtime.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "runtime/console.h"
+#include "runtime/port.h"
 
 namespace app {
 

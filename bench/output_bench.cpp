@@ -120,12 +120,12 @@ void BM_PrintExampleLines(benchmark::State& state) {
     state.ResumeTiming();
     runtime::TextOutput printer;
     printer.name = runtime::kPrinterName;
-    if (runtime::OpenPrinterDevice(lpt1.c_str(), printer.fd) != 0) {
+    if (runtime::OpenPrinterDevice(lpt1.c_str(), printer.handle) != 0) {
       state.SkipWithError("LPT1 could not be created");
       break;
     }
     listing::PrintTitleList(printer, refs);
-    close(printer.fd);
+    close(static_cast<int>(printer.handle));
   }
   if (runtime::ErrorStatus() != 0) state.SkipWithError("a hand-over failed");
   std::string printed = test_support::ReadFile(lpt1);

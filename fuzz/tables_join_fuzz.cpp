@@ -233,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   constexpr uint16_t kPrintedAtEachEnd = 16;
   runtime::TextOutput out;
-  out.fd = f.printer.device;
+  out.handle = f.printer.device;
   uint16_t line_number = 0;
   for (const listing::TitleMatch& match : f.joined) {
     if (!match.complete()) continue;

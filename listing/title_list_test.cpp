@@ -128,9 +128,9 @@ TEST(PrintTitleList, PrintsTheCompleteTitlesNumberedFromOne) {
   // Not named LPT1, which is the printer device in every folder on Windows.
   const std::filesystem::path printout = dir.path / "printout";
   test_support::WriteFile(printout, "");
-  ASSERT_EQ(runtime::OpenPrinterDevice(printout.string().c_str(), printer.fd), 0);
+  ASSERT_EQ(runtime::OpenPrinterDevice(printout.string().c_str(), printer.handle), 0);
   EXPECT_EQ(PrintTitleList(printer, t.view()), number);
-  runtime::CloseDescriptor(printer.fd);
+  runtime::CloseFile(printer.handle);
   EXPECT_EQ(test_support::ReadFile(printout), expected);
   EXPECT_EQ(printer.lines, number);
 }

@@ -1,5 +1,5 @@
-// Reading a file by blocks, on what each platform's block_file_*.cpp gives
-// (file_internal.h).
+// Reading a file by blocks, on the careful open and the reads each platform
+// gives (port.h).
 
 #include "runtime/block_file.h"
 
@@ -8,8 +8,7 @@
 #include <cstdio>
 
 #include "runtime/error_status.h"
-#include "runtime/file_internal.h"
-#include "runtime/text_output.h"
+#include "runtime/path.h"
 
 namespace runtime {
 namespace {
@@ -37,16 +36,22 @@ const char* NotAFileReason(FileKind kind) {
 }  // namespace
 
 uint16_t OpenBlockFile(BlockFile& file, const char* name, size_t block_size) {
-  if (file.fd >= 0) CloseBlockFile(file);
+  if (file.handle != kNoFile) CloseBlockFile(file);
   file.name = name;
   file.size = 0;
+  std::snprintf(file.entry, sizeof file.entry, "%s", name);
   FileKind kind = FileKind::kNone;
-  int fd = -1;
+  FileHandle handle = kNoFile;
   uint64_t size = 0;
-  if (int error = OpenFileToRead(name, file.entry, fd, size, kind)) {
-    return Fail(file, error, "opened", NotAFileReason(kind));
+  int error = OpenToRead(name, handle, size, kind);
+  if (error == ENOENT) {
+    FindIgnoringCase(name, file.entry);
+    if (file.entry[0] != '\0') error = OpenToRead(file.entry, handle, size, kind);
   }
-  file.fd = fd;
+  // Something else at the name is the file missing, or a folder.
+  if (error == kErrorNotAFile) error = kind == FileKind::kFolder ? EISDIR : ENOENT;
+  if (error != 0) return Fail(file, error, "opened", NotAFileReason(kind));
+  file.handle = handle;
   file.block_size = block_size;
   file.size = size;
   return 0;
@@ -54,8 +59,8 @@ uint16_t OpenBlockFile(BlockFile& file, const char* name, size_t block_size) {
 
 uint16_t BlockFileSize(BlockFile& file, size_t& blocks) {
   blocks = 0;
-  if (file.fd < 0) return Fail(file, kErrorFileNotOpen, "sized");
-  if (int error = SizeOfFile(file.fd, file.size)) return Fail(file, error, "sized");
+  if (file.handle == kNoFile) return Fail(file, kErrorFileNotOpen, "sized");
+  if (int error = SizeOfFile(file.handle, file.size)) return Fail(file, error, "sized");
   blocks = static_cast<size_t>(file.size / file.block_size);
   return 0;
 }
@@ -64,12 +69,13 @@ uint16_t ReadBlocks(BlockFile& file, void* dest, size_t blocks, size_t* bytes_re
   size_t unused;
   size_t& got = bytes_read != nullptr ? *bytes_read : unused;
   got = 0;
-  if (file.fd < 0) return Fail(file, kErrorFileNotOpen, "read");
+  if (file.handle == kNoFile) return Fail(file, kErrorFileNotOpen, "read");
   auto* p = static_cast<uint8_t*>(dest);
   const size_t wanted = blocks * file.block_size;
   while (got < wanted) {
     size_t n = 0;
-    if (int error = ReadSome(file.fd, p + got, wanted - got, n)) return Fail(file, error, "read");
+    if (int error = ReadSome(file.handle, p + got, wanted - got, n))
+      return Fail(file, error, "read");
     if (n == 0) break;
     got += n;
   }
@@ -77,9 +83,9 @@ uint16_t ReadBlocks(BlockFile& file, void* dest, size_t blocks, size_t* bytes_re
 }
 
 uint16_t CloseBlockFile(BlockFile& file) {
-  if (file.fd < 0) return Fail(file, kErrorFileNotOpen, "closed");
-  int error = CloseDescriptor(file.fd);
-  file.fd = -1;
+  if (file.handle == kNoFile) return Fail(file, kErrorFileNotOpen, "closed");
+  int error = CloseFile(file.handle);
+  file.handle = kNoFile;
   return error != 0 ? Fail(file, error, "closed") : 0;
 }
 

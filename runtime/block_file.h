@@ -13,12 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/folder.h"
+#include "runtime/port.h"
 
 namespace runtime {
 
 struct BlockFile {
-  int fd = -1;
+  FileHandle handle = kNoFile;
   size_t block_size = 0;
   const char* name = "";  // as asked for, for the failure report
   // The name the last open used: `name` itself, or where there is no such

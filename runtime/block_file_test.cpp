@@ -14,8 +14,9 @@ namespace {
 
 using test_support::WriteFile;
 
-// What every system does alike; block_file_posix_test.cpp has what only
-// POSIX systems have (named pipes, file modes, names that differ in case).
+// What every system does alike; each system's file_test.cpp (posix/,
+// win32/) has what is its own (on POSIX systems named pipes, file modes,
+// names that differ in case).
 //
 // Runs each case in its own temporary folder as the current folder, since
 // the program looks its files up there.
@@ -42,7 +43,7 @@ TEST_F(BlockFileTest, ReadsWholeBlocksOfARegularFile) {
   EXPECT_EQ(CloseBlockFile(file), 0);
   EXPECT_EQ(got, bytes.substr(0, 256));
   EXPECT_EQ(ErrorStatus(), 0);
-  EXPECT_EQ(file.fd, -1);
+  EXPECT_EQ(file.handle, kNoFile);
 }
 
 TEST_F(BlockFileTest, FileThatShrankAfterItsSizeWasTakenGivesAShortRead) {
@@ -73,7 +74,7 @@ TEST_F(BlockFileTest, AMissingNameOrAFolderFailsAndLeavesTheFileClosed) {
     BlockFile file;
     EXPECT_EQ(OpenBlockFile(file, c.name, 128), c.open_error) << c.name;
     EXPECT_EQ(ErrorStatus(), c.open_error) << c.name;
-    EXPECT_EQ(file.fd, -1) << c.name;
+    EXPECT_EQ(file.handle, kNoFile) << c.name;
     // No entry of the name in any case, or the folder itself.
     EXPECT_STREQ(file.entry, c.open_error == ENOENT ? "" : c.name);
 

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "runtime/system_internal.h"
+#include "runtime/port.h"
 
 namespace runtime {
 namespace {

@@ -36,13 +36,6 @@ inline constexpr uint16_t kErrorTooLarge = 1001;
 
 uint16_t ErrorStatus();
 
-// What the error `code` (an errno value) means, in English and in the
-// system's own terms (on Windows a file that another program holds is "in
-// use by another program"); "unknown error" for a code the system has no
-// words for. Takes no memory: a signal handler asks too. Each system's
-// system_*.cpp has it.
-const char* ErrorDescription(int code);
-
 // Stores `code`. `subject` is what failed ("NAME.ZKT", "LPT1"), `operation`
 // what was done to it ("opened", "read"), `reason` the cause in words where
 // the code's own text would not say it. All three must outlive the program.

@@ -1,5 +1,3 @@
-#include "runtime/folder.h"
-
 #include <errno.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "runtime/path.h"
+#include "runtime/port.h"
 #include "tests/test_support.h"
 
 namespace runtime {

@@ -17,17 +17,9 @@ constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEn
                   kPgDn = 81, kIns = 82, kDel = 83, kCenter = 76, kF1 = 59, kF6 = 64, kF11 = 133,
                   kF12 = 134, kShiftTab = 15;
 
-void Push(KeyDecoder& d, uint8_t code) {
-  // Cannot happen while the reader takes the codes after each byte: one byte
-  // completes at most four (a sequence it breaks, then its own key).
-  if (d.count == sizeof d.queue) return;
-  d.queue[(d.head + d.count) % sizeof d.queue] = code;
-  ++d.count;
-}
-
 void PushKeyWithoutCharacter(KeyDecoder& d, uint8_t scan_code) {
-  Push(d, 0);
-  Push(d, scan_code);
+  QueueKeyCode(d, 0);
+  QueueKeyCode(d, scan_code);
   d.state = State::kGround;
 }
 
@@ -148,7 +140,7 @@ void FeedKeyByte(KeyDecoder& d, uint8_t b) {
         // without a character, so it reads as the PC keyboard gave it, 0 3.
         PushKeyWithoutCharacter(d, kCtrlAtScanCode);
       } else {
-        Push(d, b);
+        QueueKeyCode(d, b);
       }
       return;
     case State::kEsc:
@@ -157,7 +149,7 @@ void FeedKeyByte(KeyDecoder& d, uint8_t b) {
       } else if (b == 'O') {
         StartSequence(d, State::kSs3);
       } else if (b == kEsc) {
-        Push(d, kEsc);  // Esc pressed twice: the first one is a lone Esc
+        QueueKeyCode(d, kEsc);  // Esc pressed twice: the first one is a lone Esc
       } else {
         PushKeyWithoutCharacter(d, AltScanCode(b));
       }
@@ -196,11 +188,20 @@ void FeedKeyByte(KeyDecoder& d, uint8_t b) {
 
 void FeedKeyTimeout(KeyDecoder& d) {
   if (d.state == State::kEsc) {
-    Push(d, kEsc);
+    QueueKeyCode(d, kEsc);
     d.state = State::kGround;
   } else if (d.state != State::kGround) {
     PushKeyWithoutCharacter(d, kUnknownKeyCode);
   }
+}
+
+// Full only where a console's held key comes as one event with a large
+// repeat count: one byte completes at most four codes (a sequence it breaks,
+// then its own key), and the reader takes them after each byte.
+void QueueKeyCode(KeyDecoder& d, uint8_t code) {
+  if (d.count == sizeof d.queue) return;
+  d.queue[(d.head + d.count) % sizeof d.queue] = code;
+  ++d.count;
 }
 
 uint8_t TakeKeyCode(KeyDecoder& d) {

@@ -10,7 +10,8 @@
 //   when its bytes arrive in several pieces.
 //
 // The decoder is fed bytes and "nothing came in time" events by the key
-// reader and queues the codes they complete.
+// reader and queues the codes they complete. Where the system gives key
+// codes itself (a console's key events), the reader queues them directly.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +32,7 @@ struct KeyDecoder {
   char params[16] = {};  // parameter bytes of a CSI sequence, as far as they fit
   size_t param_len = 0;
   size_t seq_len = 0;  // bytes taken into the current sequence after Esc
-  uint8_t queue[8] = {};
+  uint8_t queue[16] = {};
   size_t head = 0;
   size_t count = 0;
 };
@@ -47,9 +48,7 @@ inline bool HasKeyCode(const KeyDecoder& d) {
   return d.count > 0;
 }
 uint8_t TakeKeyCode(KeyDecoder& d);
-// Drops everything typed ahead, decoded or not.
-inline void ResetKeyDecoder(KeyDecoder& d) {
-  d = KeyDecoder{};
-}
+// Queues a code as it is; dropped when the queue is full.
+void QueueKeyCode(KeyDecoder& d, uint8_t code);
 
 }  // namespace runtime

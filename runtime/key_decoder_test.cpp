@@ -89,14 +89,5 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsIsStillOneKey) {
   EXPECT_FALSE(HasKeyCode(d));
 }
 
-TEST(KeyDecoder, ResetDropsTypedAheadCodes) {
-  KeyDecoder d;
-  FeedKeyByte(d, 'x');
-  FeedKeyByte(d, 0x1b);
-  ResetKeyDecoder(d);
-  EXPECT_FALSE(HasKeyCode(d));
-  EXPECT_FALSE(InKeySequence(d));
-}
-
 }  // namespace
 }  // namespace runtime

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "runtime/console.h"
-#include "runtime/system_internal.h"
+#include "runtime/port.h"
 
 namespace runtime {
 
@@ -31,7 +31,7 @@ void StopOutOfMemory(void* return_address) {
   static volatile bool stopping = false;
   if (stopping) std::_Exit(kOutOfMemory);
   stopping = true;
-  uintptr_t offset = reinterpret_cast<uintptr_t>(return_address) - ProgramStart();
+  uintptr_t offset = reinterpret_cast<uintptr_t>(return_address) - ImageStart();
   char line[kRuntimeErrorLineSize];
   size_t size = FormatRuntimeErrorLine(kOutOfMemory, offset, line);
   EndProgram(kOutOfMemory, std::string_view(line, size));

@@ -1,6 +1,3 @@
-// The part of path.h that is the same on every system; path_posix.cpp and
-// path_win32.cpp say what separates and what a drive is.
-
 #include "runtime/path.h"
 
 namespace runtime {
@@ -14,6 +11,28 @@ std::string_view FolderOf(std::string_view path) {
 
 std::string_view BaseName(std::string_view path) {
   return path.substr(FolderOf(path).size());
+}
+
+const char* KindInWords(FileKind kind) {
+  switch (kind) {
+    case FileKind::kNone:
+      break;
+    case FileKind::kFile:
+      return "a file";
+    case FileKind::kFolder:
+      return "a folder";
+    case FileKind::kLink:
+      return "a symbolic link";
+    case FileKind::kNamedPipe:
+      return "a named pipe";
+    case FileKind::kCharacterDevice:
+      return "a character device";
+    case FileKind::kBlockDevice:
+      return "a block device";
+    case FileKind::kSocket:
+      return "a socket";
+  }
+  return "something else";
 }
 
 }  // namespace runtime

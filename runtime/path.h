@@ -1,20 +1,13 @@
-// Paths as the system writes them: which characters separate the folders
-// of a path, and where the file's own name begins. On POSIX systems a '/'
-// separates; on Windows a '\' or a '/', after the drive ("C:") that a path
-// may start with.
+// Names in the file system as the program speaks of them: where a path's
+// file name begins, and what a name is, in words. Which characters separate
+// a path's folders, and what a drive is, is each system's (port.h).
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
+#include "runtime/port.h"
+
 namespace runtime {
-
-// Whether `c` separates the folders of a path.
-bool IsPathSeparator(char c);
-
-// How many characters of the drive `path` starts with ("C:"); 0 when it
-// starts with none, and always on a system without drives.
-size_t DriveLength(std::string_view path);
 
 // What comes before the file's own name: the drive and folders, up to and
 // with the last separator ("data/" of "data/NAME.ZKT"); "" when `path` is a
@@ -24,5 +17,10 @@ std::string_view FolderOf(std::string_view path);
 // The file's own name, the last part of `path` ("NAME.ZKT" of
 // "data/NAME.ZKT").
 std::string_view BaseName(std::string_view path);
+
+// What a name of `kind` is, in words for a message: "a folder", "a named
+// pipe", ...; "something else" for kNone, where a caller has found a name of
+// a kind the program has no word for.
+const char* KindInWords(FileKind kind);
 
 }  // namespace runtime

@@ -4,7 +4,7 @@
 // end awaited, the signals that ask the tool to end noted and passed on to
 // the program it waits for, and a temporary folder of the user's alone.
 //
-// POSIX only (process_posix.cpp): Windows has no print spooler for such a
+// POSIX only (posix/process.cpp): Windows has no print spooler for such a
 // tool to hand a list to, so the Windows build has neither this file's
 // implementation nor titlelist-lp, its one user.
 //

@@ -4,7 +4,6 @@
 
 #include "runtime/cp437.h"
 #include "runtime/error_status.h"
-#include "runtime/terminal_charset.h"
 
 namespace runtime {
 namespace {
@@ -21,7 +20,7 @@ bool HandOver(TextOutput& out) {
     char utf8[kTextBufferSize * 3];
     size_t utf8_size = Cp437ToUtf8(out.buffer, size, utf8);
     if (out.to_charset == nullptr) {
-      error = WriteAll(out.fd, utf8, utf8_size);
+      error = WriteAll(out.handle, utf8, utf8_size);
     } else {
       // Transliteration may turn a character into a few ("<<" for one), so
       // the rest goes in a further piece should one not hold it all.
@@ -30,11 +29,11 @@ bool HandOver(TextOutput& out) {
       while (!in.empty() && error == 0) {
         char converted[kTextBufferSize * 8];
         size_t size = ConvertForTerminal(out.to_charset, in, converted, sizeof converted);
-        error = WriteAll(out.fd, converted, size);
+        error = WriteAll(out.handle, converted, size);
       }
     }
   } else {
-    error = WriteAll(out.fd, out.buffer, size);
+    error = WriteAll(out.handle, out.buffer, size);
   }
   if (error == 0) return true;
   SetErrorStatus(static_cast<uint16_t>(error), out.name, "written");

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/terminal_charset.h"
+#include "runtime/port.h"
 
 namespace runtime {
 
@@ -28,7 +28,7 @@ inline constexpr size_t kTextBufferSize = 128;
 
 struct TextOutput {
   const char* name = "the screen";  // for the failure report
-  int fd = -1;
+  FileHandle handle = kNoFile;
   // The screen shows CP437 in the terminal's character set: UTF-8, or, where
   // `to_charset` is open, UTF-8 converted onwards by it. The printer gets the
   // bytes exactly as written.
@@ -49,12 +49,5 @@ bool EndLine(TextOutput& out);
 void ShowAgain(TextOutput& out, std::string_view chars);
 // Hands over whatever the buffer holds (when the output is closed).
 void FlushTextOutput(TextOutput& out);
-
-// Writes all `size` bytes to `fd`, continuing after short writes and
-// interruptions. Returns 0 or the errno of the failure.
-int WriteAll(int fd, const void* data, size_t size);
-
-// Closes `fd`. Returns 0 or the errno of the failure.
-int CloseDescriptor(int fd);
 
 }  // namespace runtime

@@ -35,7 +35,7 @@ struct PacketDevice {
 
 TextOutput OutputOn(int fd, bool convert_to_utf8 = false) {
   TextOutput out;
-  out.fd = fd;
+  out.handle = fd;
   out.convert_to_utf8 = convert_to_utf8;
   return out;
 }
@@ -87,11 +87,11 @@ TEST_F(TextOutputTest, AFailedHandOverSetsTheStatusAndNothingMoreIsWritten) {
   WriteChars(out, "first line");
   EXPECT_TRUE(EndLine(out));
   EXPECT_EQ(ErrorStatus(), ENOSPC);
-  close(out.fd);
+  close(static_cast<int>(out.handle));
 
   // The same output on a working device: every later write is skipped.
   PacketDevice device;
-  out.fd = device.fd();
+  out.handle = device.fd();
   WriteChars(out, "a");
   WriteChars(out, std::string(200, 'b'));
   EXPECT_FALSE(EndLine(out));

@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 using test_support::ReadFile;
 using test_support::WriteFile;
 
-// What every system does alike; whole_file_posix_test.cpp and
-// whole_file_win32_test.cpp have what is each system's own. Each case runs
-// in a temporary folder of its own as the current folder.
+// What every system does alike; each system's file_test.cpp (posix/,
+// win32/) has what is its own. Each case runs in a temporary folder of its
+// own as the current folder.
 
 // A name in scripts that no single code page holds, as the program takes
 // names: UTF-8.
@@ -62,14 +62,15 @@ TEST_F(WholeFileTest, AFolderIsNotAFileAndIsNeverRead) {
 TEST_F(WholeFileTest, ReadsAStreamToItsEndOrItsLimit) {
   WriteFile("stream", std::string(1000, 's'));
   for (size_t limit : {1000u, 999u}) {
-    std::FILE* file = std::fopen("stream", "rb");
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(ReadWholeStream(fileno(file), limit, bytes_), limit == 1000 ? 0 : kErrorTooLarge)
-        << limit;
+    FileHandle file = kNoFile;
+    uint64_t size = 0;
+    FileKind kind = FileKind::kNone;
+    ASSERT_EQ(OpenToRead("stream", file, size, kind), 0);
+    EXPECT_EQ(ReadWholeStream(file, limit, bytes_), limit == 1000 ? 0 : kErrorTooLarge) << limit;
     if (limit == 1000) {
       EXPECT_EQ(bytes_, std::string(1000, 's'));
     }
-    std::fclose(file);
+    EXPECT_EQ(CloseFile(file), 0);
   }
 }
 

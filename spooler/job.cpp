@@ -89,7 +89,7 @@ int SendJob(const std::string& folder, const Request& request) {
   run.input = job;
   run.shielded = true;
   const Ran made = RunToEnd(run);
-  runtime::CloseDescriptor(job);
+  runtime::CloseFile(job);
   const std::string id = RequestId(made.output);
   if (made.error != 0 || made.status != 0 || id.empty()) {
     if (!id.empty()) Cancel(id, request);

@@ -9,7 +9,7 @@ Printout RunTitlelist(int keep) {
   Printout printout;
   int pipe[2];
   if ((printout.start_error = runtime::MakePipe(pipe)) != 0) {
-    runtime::CloseDescriptor(keep);
+    runtime::CloseFile(keep);
     return printout;
   }
   // The pipe's writer's end is titlelist's printer. It takes its keys from
@@ -23,14 +23,14 @@ Printout RunTitlelist(int keep) {
   printout.start_error = runtime::StartProgram(start, id);
   // From here titlelist holds the only writer's end, so the printout ends
   // when titlelist does, however it ends.
-  runtime::CloseDescriptor(pipe[1]);
+  runtime::CloseFile(pipe[1]);
   if (printout.start_error == 0) {
     printout.keep_error = runtime::CopyToEnd(pipe[0], keep, printout.size);
   }
   // A list that cannot be kept is not read on: titlelist finds its printer
   // failing at its next line instead of waiting for a reader.
-  runtime::CloseDescriptor(pipe[0]);
-  const int closed = runtime::CloseDescriptor(keep);
+  runtime::CloseFile(pipe[0]);
+  const int closed = runtime::CloseFile(keep);
   if (printout.keep_error == 0) printout.keep_error = closed;
   if (printout.start_error == 0)
     printout.start_error = runtime::WaitForProgram(id, printout.status);

@@ -25,16 +25,16 @@ Ran RunToEnd(const Run& run) {
   start.shielded = run.shielded;
   runtime::ProgramId id;
   ran.error = runtime::StartProgram(start, id);
-  runtime::CloseDescriptor(output[1]);
+  runtime::CloseFile(output[1]);
   if (ran.error == 0) {
     // Closed before the wait, so that a program that writes more than is
     // read finds its output broken instead of waiting for ever.
     const int read_error = runtime::ReadWholeStream(output[0], kLongestOutput, ran.output);
-    runtime::CloseDescriptor(output[0]);
+    runtime::CloseFile(output[0]);
     ran.error = runtime::WaitForProgram(id, ran.status);
     if (ran.error == 0) ran.error = read_error;
   } else {
-    runtime::CloseDescriptor(output[0]);
+    runtime::CloseFile(output[0]);
   }
   return ran;
 }

@@ -49,7 +49,7 @@ TEST_P(LoadTest, ReadsTheWholeBlocksThatFitAndLeavesTheRestZero) {
   FillTable(file, table.data(), table.size());
 
   EXPECT_EQ(runtime::ErrorStatus(), c.error);
-  EXPECT_EQ(file.fd, -1) << "the file must be closed";
+  EXPECT_EQ(file.handle, runtime::kNoFile) << "the file must be closed";
   std::string loaded(table.begin(), table.begin() + c.bytes_loaded);
   EXPECT_EQ(loaded, file_bytes.substr(0, c.bytes_loaded));
   EXPECT_EQ(std::count(table.begin() + c.bytes_loaded, table.end(), 0),

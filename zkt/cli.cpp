@@ -4,8 +4,8 @@
 
 #include <charconv>
 
-#include "runtime/arguments.h"
 #include "runtime/path.h"
+#include "runtime/port.h"
 
 namespace zkt {
 

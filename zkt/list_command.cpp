@@ -15,8 +15,8 @@
 #include "runtime/cp437.h"
 #include "runtime/printer.h"
 #include "zkt/commands.h"
-#include "zkt/folder.h"
 #include "zkt/output.h"
+#include "zkt/table_load.h"
 #include "zkt/text_table.h"
 
 namespace zkt {

@@ -8,10 +8,7 @@
 #include <new>
 #include <string>
 
-#include "runtime/arguments.h"
-#include "runtime/error_status.h"
-#include "runtime/terminal_charset.h"
-#include "runtime/whole_file.h"
+#include "runtime/port.h"
 #include "zkt/commands.h"
 #include "zkt/output.h"
 #include "zkt/printout_pdf.h"
@@ -127,8 +124,8 @@ int main(int argc, char** argv) {
   // Text for a person in the character set in which it is read, as
   // titlelist shows its screen.
   zkt::Output out;
-  out.to_charset = runtime::ConverterForReader(1);
-  out.error_charset = runtime::ConverterForReader(2);
+  out.to_charset = runtime::ConverterForReader(runtime::StandardOutput());
+  out.error_charset = runtime::ConverterForReader(runtime::StandardError());
   try {
     // Names in UTF-8 whatever the system's code page.
     runtime::TakeArguments(argc, argv);

@@ -234,7 +234,7 @@ int RunMake(const Args& args, Output& out) {
                          "far more than CSV of the " + std::to_string(tables::kTableRoom) +
                              " records that a table holds; " + path + " not written",
                          ""};
-  std::string input = ReadInputFd(0, "the standard input", rules);
+  std::string input = ReadInputStream(runtime::StandardInput(), "the standard input", rules);
   if (encoding == Encoding::kCp1252) input = Cp1252ToUtf8(input);
   if (input.starts_with("\xEF\xBB\xBF")) input.erase(0, 3);  // a byte order mark
   // The header, the records a table holds and one more, which is refused.

@@ -2,14 +2,11 @@
 
 #include <cstring>
 
-#include "runtime/text_output.h"
+#include "runtime/port.h"
 #include "zkt/visible_text.h"
 
 namespace zkt {
 namespace {
-
-constexpr int kStandardOutput = 1;
-constexpr int kStandardError = 2;
 
 // Keeps whole pieces together, so that no character is cut in two between
 // hand-overs: a console that takes characters, not bytes, would show the
@@ -18,7 +15,7 @@ void Put(Output& out, std::string_view bytes) {
   if (bytes.size() > sizeof out.buffer - out.used) Flush(out);
   if (out.error != 0) return;
   if (bytes.size() > sizeof out.buffer) {
-    out.error = runtime::WriteAll(kStandardOutput, bytes.data(), bytes.size());
+    out.error = runtime::WriteAll(runtime::StandardOutput(), bytes.data(), bytes.size());
     return;
   }
   std::memcpy(out.buffer + out.used, bytes.data(), bytes.size());
@@ -75,7 +72,7 @@ void Tell(Output& out, std::string_view text) {
   Flush(out);
   OneLine(text, [&](std::string_view shown) {
     Converted(out.error_charset, shown, [](std::string_view piece) {
-      runtime::WriteAll(kStandardError, piece.data(), piece.size());
+      runtime::WriteAll(runtime::StandardError(), piece.data(), piece.size());
     });
   });
 }
@@ -83,13 +80,13 @@ void Tell(Output& out, std::string_view text) {
 void TellBytes(Output& out, std::string_view bytes) {
   Flush(out);
   OneLine(bytes, [](std::string_view shown) {
-    runtime::WriteAll(kStandardError, shown.data(), shown.size());
+    runtime::WriteAll(runtime::StandardError(), shown.data(), shown.size());
   });
 }
 
 int Flush(Output& out) {
   if (out.used != 0 && out.error == 0) {
-    out.error = runtime::WriteAll(kStandardOutput, out.buffer, out.used);
+    out.error = runtime::WriteAll(runtime::StandardOutput(), out.buffer, out.used);
   }
   out.used = 0;
   return out.error;

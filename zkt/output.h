@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "runtime/terminal_charset.h"
+#include "runtime/port.h"
 
 namespace zkt {
 

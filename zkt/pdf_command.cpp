@@ -110,8 +110,9 @@ int RunPdf(const Args& args, Output& out) {
           "run to render",
       "capture the printout in a file first (titlelist prints into LPT1 when it is a file)"};
   const bool from_standard_input = input == "-";
-  std::string bytes = from_standard_input ? ReadInputFd(0, "the standard input", rules)
-                                          : ReadInputFile(input, rules);
+  std::string bytes = from_standard_input
+                          ? ReadInputStream(runtime::StandardInput(), "the standard input", rules)
+                          : ReadInputFile(input, rules);
   const std::string note =
       JudgePrintout(from_standard_input ? "the standard input" : input, bytes, line.has("--force"));
   std::vector<PrintedPage> pages = LayOutPrintout(bytes);

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "runtime/cp437.h"
-#include "runtime/folder.h"
+#include "runtime/port.h"
 #include "zkt/cli.h"
 
 namespace zkt {

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "runtime/error_status.h"
-#include "runtime/folder.h"
 #include "runtime/path.h"
+#include "runtime/port.h"
 #include "runtime/whole_file.h"
 #include "zkt/cli.h"
 
@@ -38,9 +38,10 @@ std::string NameAndLink(const std::string& path, const char* link) {
 
 }  // namespace
 
-std::string ReadInputFd(int fd, const std::string& name, const InputRules& rules) {
+std::string ReadInputStream(runtime::FileHandle input, const std::string& name,
+                            const InputRules& rules) {
   std::string bytes;
-  int error = runtime::ReadWholeStream(fd, rules.limit, bytes);
+  int error = runtime::ReadWholeStream(input, rules.limit, bytes);
   if (error != 0) CannotRead(name, error, rules, runtime::WholeFileFacts{});
   return bytes;
 }

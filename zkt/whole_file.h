@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+#include "runtime/port.h"
+
 namespace zkt {
 
 // How a command takes its input.
@@ -25,10 +27,11 @@ struct InputRules {
 // `rules.limit` bytes is a DataError too.
 std::string ReadInputFile(const std::string& path, const InputRules& rules);
 
-// Every byte up to the end of the open input `fd` (the standard input),
+// Every byte up to the end of the open `input` (the standard input),
 // whatever it is, called `name` in messages; more than `rules.limit` bytes is
 // a DataError, and no more than that is ever read.
-std::string ReadInputFd(int fd, const std::string& name, const InputRules& rules);
+std::string ReadInputStream(runtime::FileHandle input, const std::string& name,
+                            const InputRules& rules);
 
 // Writes `bytes` to `path`. A file already at `path` is replaced, keeping its
 // permissions (and its owner and group where the user may give them); a new
