@@ -101,10 +101,10 @@ size_t ConvertToAscii(std::string_view& in, char* out, size_t room) {
   return written;
 }
 
-}  // namespace
-
-CharsetConverter* ConverterForTerminal() {
-  const char* charset = LocaleCharset();
+// The converter into `charset`, as the locale names it (null where it names
+// none), with stand-ins for what it lacks; null where none is wanted or none
+// can be had.
+CharsetConverter* ConverterInto(const char* charset) {
   if (charset == nullptr || std::strcmp(charset, "UTF-8") == 0 || NoCharsetNamed(charset)) {
     return nullptr;
   }
@@ -115,10 +115,16 @@ CharsetConverter* ConverterForTerminal() {
   return converter.cd != kNoIconv ? &converter : nullptr;
 }
 
+}  // namespace
+
+CharsetConverter* ConverterForTerminal() {
+  return ConverterInto(LocaleCharset());
+}
+
 CharsetConverter* ConverterForReader(FileHandle) {
   const char* charset = LocaleCharset();
   if (charset != nullptr && NoCharsetNamed(charset)) return &g_ascii;
-  return ConverterForTerminal();
+  return ConverterInto(charset);
 }
 
 size_t ConvertForTerminal(CharsetConverter* converter, std::string_view& in, char* out,

@@ -115,8 +115,8 @@ void ApplySettings(const termios& settings) {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// Called with the handled signals blocked, as `active` was just changed.
 void EnterRawMode() {
-  SignalsBlocked blocked;
   g_terminal.raw = 1;  // before the change, so that no signal finds raw mode unnoted
   ApplySettings(g_terminal.active);
 }
