@@ -95,9 +95,9 @@ struct KeyDecoder;  // key_decoder.h
 // ---- system.cpp: the process and its command line -----------------------
 
 // What the error `code` (an errno value) means, in English and in the
-// system's own terms (on Windows a file that another program holds is "in use by another
-// program"); "unknown error" for a code the system has no words for. Takes
-// no memory: a signal handler asks too.
+// system's own terms (on Windows a file that another program holds is "in
+// use by another program"); "unknown error" for a code the system has no
+// words for. Takes no memory: a signal handler asks too.
 const char* ErrorDescription(int code);
 
 // Where the program's image starts in memory, which the runtime error line
