@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "tests/test_support.h"
+
 namespace zkt_test {
 namespace {
 
@@ -67,6 +69,16 @@ class WineSetUp : public testing::Environment {
     testing::AddGlobalTestEnvironment(new WineSetUp);
 
 }  // namespace
+
+const Conditions& Latin1Conditions() {
+  static test_support::TempDir locales;
+  static const Conditions latin1 = [] {
+    Conditions c;
+    c.env = pty_harness::Latin1Locale(locales.path);
+    return c;
+  }();
+  return latin1;
+}
 
 bool UnderWine() {
   return !kEmulator.empty();

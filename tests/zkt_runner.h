@@ -37,6 +37,10 @@ struct Conditions {
   bool inject_faults = false;              // preload the fault library (tests/fault_inject.h)
 };
 
+// The conditions of a run in the locale de_DE.ISO-8859-1, built once per
+// test program; no environment when it cannot be built.
+const Conditions& Latin1Conditions();
+
 // Whether the zkt under test is the Windows build's, run under wine.
 bool UnderWine();
 

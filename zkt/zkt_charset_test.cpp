@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/pty_harness.h"
 #include "tests/test_support.h"
 #include "tests/zkt_runner.h"
 
@@ -30,29 +29,18 @@ struct CharsetCase {
   size_t lines;          // its lines, if not 0
 };
 
-// The conditions of a run in the locale de_DE.ISO-8859-1, built once;
-// no environment when it cannot be built.
-const zkt_test::Conditions& Latin1() {
-  static TempDir locales;
-  static const zkt_test::Conditions latin1 = [] {
-    zkt_test::Conditions c;
-    c.env = pty_harness::Latin1Locale(locales.path);
-    return c;
-  }();
-  return latin1;
-}
-
 using test_support::PrintTo;
 
 class CharsetTest : public testing::TestWithParam<CharsetCase> {};
 
 TEST_P(CharsetTest, WhatAPersonReadsIsInTheLocalesCharacterSet) {
   const CharsetCase& c = GetParam();
-  if (Latin1().env.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1";
+  if (zkt_test::Latin1Conditions().env.empty())
+    GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1";
   TempDir dir;
   test_support::CopyExamples(dir.path);
 
-  ZktRun run = RunZkt(c.args, c.input, dir.path, Latin1());
+  ZktRun run = RunZkt(c.args, c.input, dir.path, zkt_test::Latin1Conditions());
   const std::string& text = c.on_error ? run.err : run.out;
   EXPECT_NE(text.find(c.expected), std::string::npos) << text.substr(0, 2000);
   EXPECT_EQ(text.find("\xC3\xBC") == std::string::npos, c.converted) << text.substr(0, 2000);
@@ -158,12 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A name in the terminal's own character set is no UTF-8, and goes through
 // as it is: converted, it would show as '?'.
 TEST(Charset, AFolderNamedInLatin1KeepsItsName) {
-  if (Latin1().env.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1";
+  if (zkt_test::Latin1Conditions().env.empty())
+    GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1";
   TempDir dir;
   const fs::path folder = dir / "Z\xFCrich";
   fs::create_directory(folder);
   test_support::CopyExamples(folder);
-  ZktRun run = RunZkt({"check", folder.string()}, {}, {}, Latin1());
+  ZktRun run = RunZkt({"check", folder.string()}, {}, {}, zkt_test::Latin1Conditions());
   EXPECT_NE(run.out.find("Folder " + folder.string() + "\n"), std::string::npos)
       << run.out.substr(0, 200);
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "runtime/cp437.h"
-#include "tests/pty_harness.h"
 #include "tests/table_builder.h"
 #include "tests/test_support.h"
 #include "tests/zkt_runner.h"
@@ -47,18 +46,6 @@ size_t RawLatin1Control(std::string_view text) {
   return std::string_view::npos;
 }
 
-// The conditions of a run in the locale de_DE.ISO-8859-1, built once;
-// no environment when it cannot be built.
-const zkt_test::Conditions& Latin1() {
-  static TempDir locales;
-  static const zkt_test::Conditions latin1 = [] {
-    zkt_test::Conditions c;
-    c.env = pty_harness::Latin1Locale(locales.path);
-    return c;
-  }();
-  return latin1;
-}
-
 // ESC [ 2 J clears a terminal's screen; ESC ] 0 ; T BEL sets its title.
 const std::string kClear = "\x1b[2J";
 const std::string kTitle = "\x1b]0;T\x07";
@@ -92,12 +79,13 @@ class ControlTest : public testing::TestWithParam<ControlCase> {};
 
 TEST_P(ControlTest, ReachTheTerminalOnlyShown) {
   const ControlCase& c = GetParam();
-  if (c.in_latin1 && Latin1().env.empty()) {
+  if (c.in_latin1 && zkt_test::Latin1Conditions().env.empty()) {
     GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1";
   }
   TempDir dir;
   c.arrange(dir.path);
-  ZktRun run = RunZkt(c.args, c.input, dir.path, c.in_latin1 ? Latin1() : zkt_test::Conditions{});
+  ZktRun run = RunZkt(c.args, c.input, dir.path,
+                      c.in_latin1 ? zkt_test::Latin1Conditions() : zkt_test::Conditions{});
   const std::string& text = c.on_error ? run.err : run.out;
   EXPECT_NE(text.find(c.shown), std::string::npos) << text.substr(0, 2000);
   for (const std::string* stream : {&run.out, &run.err}) {
