@@ -81,18 +81,6 @@ std::string Tail(const std::string& text, size_t size) {
 
 }  // namespace
 
-Command Run(const std::vector<std::string>& argv, const fs::path& cwd,
-            std::chrono::milliseconds timeout) {
-  pty_harness::Options options;
-  options.terminal = false;
-  options.cwd = cwd.string();
-  options.args.assign(argv.begin() + 1, argv.end());
-  pty_harness::PtyRun run;
-  pty_harness::Start(run, argv[0], options);
-  const bool ended = pty_harness::WaitForExit(run, timeout);
-  return {ended ? run.status : -1, run.out + run.err};
-}
-
 std::string Start(Spooler& spooler) {
   if (access(kCupsd, X_OK) != 0 ||
       access((fs::path(kCupsBin) / "daemon" / "cups-exec").c_str(), X_OK) != 0) {

@@ -19,15 +19,13 @@ namespace private_spooler {
 
 using namespace std::chrono_literals;
 
-struct Command {
-  int status = -1;     // exit status; -1 when it was killed after the time-out
-  std::string output;  // its standard output, then its standard error
-};
+using Command = pty_harness::CommandRun;
 
-// Runs `argv` (the program found on the PATH) in `cwd` without a terminal
-// and waits, at most `timeout`, for it to end.
-Command Run(const std::vector<std::string>& argv, const std::filesystem::path& cwd = ".",
-            std::chrono::milliseconds timeout = 10s);
+// pty_harness::RunCommand, in this folder and within 10 s unless told.
+inline Command Run(const std::vector<std::string>& argv, const std::filesystem::path& cwd = ".",
+                   std::chrono::milliseconds timeout = 10s) {
+  return pty_harness::RunCommand(argv, cwd, timeout);
+}
 
 struct Spooler {
   test_support::TempDir dir;

@@ -249,6 +249,18 @@ bool WaitForExit(PtyRun& run, std::chrono::milliseconds timeout) {
   return true;
 }
 
+CommandRun RunCommand(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                      std::chrono::milliseconds timeout) {
+  Options options;
+  options.terminal = false;
+  options.cwd = cwd.string();
+  options.args.assign(argv.begin() + 1, argv.end());
+  PtyRun run;
+  Start(run, argv[0], options);
+  const bool ended = WaitForExit(run, timeout);
+  return {ended ? run.status : -1, run.out + run.err};
+}
+
 bool Running(PtyRun& run) {
   pollfd pfd{run.pidfd, POLLIN, 0};
   if (!run.exited && poll(&pfd, 1, 0) > 0) Reap(run);

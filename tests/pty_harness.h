@@ -113,6 +113,17 @@ bool WaitForScreen(PtyRun& run, std::string_view text,
 // the program is killed and false returned.
 bool WaitForExit(PtyRun& run, std::chrono::milliseconds timeout = kDefaultWait);
 
+// What a program run without a terminal came to.
+struct CommandRun {
+  int status = -1;     // exit status; -1 when it was killed after the time-out
+  std::string output;  // its standard output, then its standard error
+};
+
+// Runs `argv` (the program found on the PATH) in `cwd` without a terminal
+// and waits, at most `timeout`, for it to end.
+CommandRun RunCommand(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                      std::chrono::milliseconds timeout);
+
 // True while the program has not ended.
 bool Running(PtyRun& run);
 

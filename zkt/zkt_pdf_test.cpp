@@ -254,32 +254,18 @@ std::vector<std::string> ExpectedListLines() {
   return lines;
 }
 
-// Runs `argv` (the program found on the PATH) in `cwd`; its status, or -1
-// when it did not end in time, and what it wrote.
-struct ToolRun {
-  int status;
-  std::string output;
-};
-ToolRun RunTool(const std::vector<std::string>& argv, const fs::path& cwd) {
-  pty_harness::Options options;
-  options.terminal = false;
-  options.cwd = cwd.string();
-  options.args.assign(argv.begin() + 1, argv.end());
-  pty_harness::PtyRun run;
-  pty_harness::Start(run, argv[0], options);
-  const bool ended = pty_harness::WaitForExit(run, std::chrono::seconds(90));
-  return {ended ? run.status : -1, run.out + run.err};
-}
+// The PDF tools get this long: ps2write at 300 dpi takes its time.
+constexpr std::chrono::seconds kToolTime{90};
 
 // Which of Ghostscript and pdftotext cannot be run here, in words; "" when
 // both can.
 std::string MissingTools() {
   TempDir dir;
   std::string missing;
-  if (RunTool({"gs", "--version"}, dir.path).status != 0) {
+  if (pty_harness::RunCommand({"gs", "--version"}, dir.path, kToolTime).status != 0) {
     missing += "gs (Debian's package ghostscript) is not installed";
   }
-  if (RunTool({"pdftotext", "-v"}, dir.path).status != 0) {
+  if (pty_harness::RunCommand({"pdftotext", "-v"}, dir.path, kToolTime).status != 0) {
     missing += std::string(missing.empty() ? "" : "; ") +
                "pdftotext (Debian's package poppler-utils) is not installed";
   }
@@ -300,7 +286,8 @@ std::string MissingTools() {
 // (pdftotext -layout), without the empty ones and the spaces around them.
 std::vector<std::string> PdfLines(const fs::path& pdf) {
   const fs::path text = pdf.string() + ".txt";
-  ToolRun run = RunTool({"pdftotext", "-layout", pdf.string(), text.string()}, pdf.parent_path());
+  pty_harness::CommandRun run = pty_harness::RunCommand(
+      {"pdftotext", "-layout", pdf.string(), text.string()}, pdf.parent_path(), kToolTime);
   EXPECT_EQ(run.status, 0) << run.output;
   std::vector<std::string> lines;
   std::istringstream in(ReadFile(text));
@@ -429,15 +416,17 @@ TEST_P(QueueTest, Level2PostScriptKeepsTheListAsText) {
   // What the queue passes on to Ghostscript still holds the list as text.
   ASSERT_EQ(PdfLines(dir / "queued.pdf"), ExpectedListLines());
 
-  ToolRun ps = RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ps2write",
-                        "-dLanguageLevel=2", "-r300", "-sOutputFile=list.ps", "queued.pdf"},
-                       dir.path);
+  pty_harness::CommandRun ps =
+      pty_harness::RunCommand({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ps2write",
+                               "-dLanguageLevel=2", "-r300", "-sOutputFile=list.ps", "queued.pdf"},
+                              dir.path, kToolTime);
   ASSERT_EQ(ps.status, 0) << ps.output;
   // Text takes some 20 KB a page; an image of the page takes hundreds.
   EXPECT_LT(fs::file_size(dir / "list.ps"), 1500000u);
-  ToolRun back = RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
-                          "-sOutputFile=back.pdf", "list.ps"},
-                         dir.path);
+  pty_harness::CommandRun back =
+      pty_harness::RunCommand({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                               "-sOutputFile=back.pdf", "list.ps"},
+                              dir.path, kToolTime);
   ASSERT_EQ(back.status, 0) << back.output;
   EXPECT_EQ(PdfLines(dir / "back.pdf"), ExpectedListLines());
 }
