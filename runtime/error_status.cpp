@@ -3,8 +3,10 @@
 #include <signal.h>
 
 #include <atomic>
+#include <string_view>
 
 #include "runtime/port.h"
+#include "runtime/visible_text.h"
 
 namespace runtime {
 namespace {
@@ -41,20 +43,12 @@ void AppendByte(LineBuilder& b, char c) {
 }
 
 // A control character in a reason (which may come from the system, or a
-// name from elsewhere) is shown as \xNN instead of acting on the terminal.
+// name from elsewhere) is shown instead of acting on the terminal. What
+// does not fit cuts the line short there: nothing after it is appended.
 void Append(LineBuilder& b, const char* text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (; *text != '\0'; ++text) {
-    const auto c = static_cast<unsigned char>(*text);
-    if (c >= 0x20 && c != 0x7f) {
-      AppendByte(b, *text);
-      continue;
-    }
-    AppendByte(b, '\\');
-    AppendByte(b, 'x');
-    AppendByte(b, kHex[c >> 4]);
-    AppendByte(b, kHex[c & 15]);
-  }
+  std::string_view rest(text);
+  b.at += ShowControls(rest, b.at, static_cast<size_t>(b.end - b.at), false);
+  if (!rest.empty()) b.at = b.end;
 }
 
 void AppendNumber(LineBuilder& b, size_t n) {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "runtime/port.h"
-#include "zkt/visible_text.h"
+#include "runtime/visible_text.h"
 
 namespace zkt {
 namespace {
@@ -37,12 +37,13 @@ void Converted(runtime::CharsetConverter* to_charset, std::string_view text, Wri
 }
 
 // Hands `text` to `write` piece by piece with its control characters shown
-// (zkt/visible_text.h), line feeds kept where `keep_line_feeds` is set.
+// (runtime/visible_text.h), line feeds kept where `keep_line_feeds` is set.
 template <typename Write>
 void Visible(std::string_view text, bool keep_line_feeds, Write write) {
   while (!text.empty()) {
     char shown[1024];
-    write(std::string_view(shown, ShowControls(text, shown, sizeof shown, keep_line_feeds)));
+    write(
+        std::string_view(shown, runtime::ShowControls(text, shown, sizeof shown, keep_line_feeds)));
   }
 }
 

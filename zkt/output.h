@@ -26,7 +26,7 @@ struct Output {
 
 // Writes `text` (UTF-8) for a person on the standard output, in the
 // terminal's character set, its control characters but the line feed shown
-// as \xHH (zkt/visible_text.h).
+// as \xHH (runtime/visible_text.h).
 void Say(Output& out, std::string_view text);
 // Writes `bytes` on the standard output as they are: data for programs.
 void SayBytes(Output& out, std::string_view bytes);

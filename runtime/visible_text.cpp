@@ -1,17 +1,17 @@
-#include "zkt/visible_text.h"
+#include "runtime/visible_text.h"
 
 #include <cstring>
 
 #include "runtime/cp437.h"
 
-namespace zkt {
+namespace runtime {
 
 size_t ShowControls(std::string_view& text, char* out, size_t room, bool keep_line_feeds) {
   static constexpr char kHex[] = "0123456789abcdef";
   size_t used = 0;
   while (!text.empty()) {
     size_t next = 0;
-    long c = runtime::DecodeUtf8(text, next);
+    long c = DecodeUtf8(text, next);
     // A byte that is no UTF-8 is one character of the terminal's own set.
     if (c < 0) next = 1;
     const bool control = (c >= 0 && c < 0x20 && !(c == '\n' && keep_line_feeds)) || c == 0x7F ||
@@ -32,4 +32,4 @@ size_t ShowControls(std::string_view& text, char* out, size_t room, bool keep_li
   return used;
 }
 
-}  // namespace zkt
+}  // namespace runtime
