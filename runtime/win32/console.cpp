@@ -106,10 +106,9 @@ void QueueKey(KeyDecoder& keys, const KEY_EVENT_RECORD& key) {
 // its own names.
 FileHandle OpenConsole() {
   InitializeCriticalSection(&g_console.ending);
-  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-  constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
-  g_console.input = CreateFileW(L"CONIN$", kAccess, kShare, nullptr, OPEN_EXISTING, 0, nullptr);
-  g_console.output = CreateFileW(L"CONOUT$", kAccess, kShare, nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD error;
+  g_console.input = OpenExisting("CONIN$", GENERIC_READ | GENERIC_WRITE, error);
+  g_console.output = OpenExisting("CONOUT$", GENERIC_READ | GENERIC_WRITE, error);
   if (g_console.input == INVALID_HANDLE_VALUE || g_console.output == INVALID_HANDLE_VALUE ||
       !GetConsoleMode(g_console.input, &g_console.input_mode_found) ||
       !GetConsoleMode(g_console.output, &g_console.output_mode_found)) {

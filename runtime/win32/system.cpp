@@ -197,10 +197,8 @@ FileKind KindOfHandle(HANDLE handle) {
 }
 
 bool IsFolder(const char* name) {
-  wchar_t wide[kFileNameSize];
-  if (!WideName(name, wide)) return false;
-  DWORD attributes = GetFileAttributesW(wide);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  FileKind kind;
+  return FindKind(name, kind) == 0 && kind == FileKind::kFolder;
 }
 
 }  // namespace runtime
